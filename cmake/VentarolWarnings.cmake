@@ -1,0 +1,54 @@
+# Warnings for our own targets; -Werror when VENTAROL_WERROR is on (CI).
+function(ventarol_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion)
+  if(VENTAROL_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+# A library target for one folder of src/: ventarol_<name>, alias ventarol::<name>.
+function(ventarol_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(ventarol_${name} STATIC ${ARG_SOURCES})
+  add_library(ventarol::${name} ALIAS ventarol_${name})
+  target_include_directories(ventarol_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(ventarol_${name} PUBLIC ${ARG_DEPS})
+  ventarol_warnings(ventarol_${name})
+endfunction()
+
+# A GoogleTest executable registered with CTest under a label.
+function(ventarol_test name)
+  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
+  ventarol_warnings(${name})
+  target_compile_definitions(${name} PRIVATE
+    VENTAROL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    VENTAROL_TESTDATA_DIR="${PROJECT_SOURCE_DIR}/../shared/testdata")
+  if(NOT ARG_LABEL)
+    set(ARG_LABEL unit)
+  endif()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT})
+endfunction()
+
+# Library for a folder of src/ whose sources are every .cpp in it (no recursion).
+# Folders without sources yet become header-only interface targets.
+function(ventarol_folder_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(sources)
+    ventarol_library(${name} SOURCES ${sources} DEPS ${ARG_DEPS})
+    if(ARG_PRIVATE_DEPS)
+      target_link_libraries(ventarol_${name} PRIVATE ${ARG_PRIVATE_DEPS})
+    endif()
+  else()
+    add_library(ventarol_${name} INTERFACE)
+    add_library(ventarol::${name} ALIAS ventarol_${name})
+    target_include_directories(ventarol_${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(ventarol_${name} INTERFACE ${ARG_DEPS})
+  endif()
+endfunction()

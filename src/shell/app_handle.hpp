@@ -1,0 +1,54 @@
+#pragma once
+
+// The shell's handle on the running application: copyable, usable on any thread.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "settings/context.hpp"
+
+namespace ventarol::shell {
+
+// What a running application offers its handle; the GTK backend and test doubles implement it.
+class AppCore {
+public:
+    virtual ~AppCore() = default;
+
+    virtual const settings::ApplicationContext& context() const = 0;
+    // The settings object that the named component was initialised with, or null.
+    virtual const nlohmann::ordered_json* component_settings(std::string_view name) const = 0;
+    // The process's command-line arguments as recorded at start-up (program path first).
+    virtual const std::vector<std::string>& arguments() const = 0;
+    // Runs `fn` on the main thread (at once when already there).
+    virtual void run_on_main(std::function<void()> fn) = 0;
+    // The application clean-up: what must happen before the process is handed over.
+    virtual void cleanup() = 0;
+    // Stops the loop, cleans up, starts the executable again with the same arguments and
+    // ends this process.
+    [[noreturn]] virtual void restart() = 0;
+};
+
+class AppHandle {
+public:
+    explicit AppHandle(std::shared_ptr<AppCore> core) : core_(std::move(core)) {}
+
+    const settings::ApplicationContext& context() const { return core_->context(); }
+    const settings::PackageInfo& package_info() const { return core_->context().package_info; }
+    const nlohmann::ordered_json* component_settings(std::string_view name) const {
+        return core_->component_settings(name);
+    }
+    const std::vector<std::string>& arguments() const { return core_->arguments(); }
+    void run_on_main(std::function<void()> fn) const { core_->run_on_main(std::move(fn)); }
+    void cleanup() const { core_->cleanup(); }
+    [[noreturn]] void restart() const { core_->restart(); }
+
+private:
+    std::shared_ptr<AppCore> core_;
+};
+
+}  // namespace ventarol::shell
