@@ -1,0 +1,50 @@
+#pragma once
+
+// The result of a successful update check: everything the download, the signature check and
+// the installer hand-off need, owned by the caller.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "base/rfc3339.hpp"
+#include "base/url.hpp"
+#include "update/config.hpp"
+
+namespace ventarol::update {
+
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+// What the package download takes over from the updater: extra headers and proxy; no time limit.
+struct RequestSettings {
+    Headers headers;
+    std::optional<std::string> proxy;
+    std::optional<std::string> ca_file;  // tests and the publisher's tool only; the program sets none
+};
+
+// What the installer hand-off takes over from the updater.
+struct InstallerSettings {
+    UpdaterConfig config;
+    std::string app_name;
+    std::vector<std::string> program_args;  // without the program path
+    std::function<void()> before_exit;
+    bool restart_after_install = true;
+};
+
+struct AvailableUpdate {
+    std::string currentVersion;  // version text
+    std::string version;         // the announced version, written back as version text
+    std::optional<base::OffsetDateTime> date;
+    std::optional<std::string> body;
+    nlohmann::json rawJson;
+    base::Url download_url;
+    std::string signature;
+    RequestSettings request;
+    InstallerSettings installer;
+};
+
+}  // namespace ventarol::update
