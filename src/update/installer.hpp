@@ -1,0 +1,25 @@
+#pragma once
+
+// The installer hand-off: writes a verified update package to a new temporary folder, runs the
+// application's before-exit action, starts the installer with the update switches and ends the
+// process once the installer has started.
+
+#include <cstdint>
+#include <span>
+
+#include "base/error.hpp"
+#include "platform/installer_os.hpp"
+#include "update/available_update.hpp"
+
+namespace ventarol::update {
+
+// Hands `package` to the installer through the operating system. On success the process ends
+// with exit code 0 and this function does not return; it returns only with the failure's error.
+base::Error hand_off(std::span<const std::uint8_t> package, const AvailableUpdate& update);
+
+// The same, through the operating-system operations `os` (the system's own in the overload
+// above). Returns only if `os.exit_process` returns or on failure.
+base::Error hand_off(std::span<const std::uint8_t> package, const AvailableUpdate& update,
+                     platform::InstallerOs& os);
+
+}  // namespace ventarol::update
