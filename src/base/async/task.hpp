@@ -1,0 +1,217 @@
+#pragma once
+
+// Lazy coroutine tasks. A Task starts when it is awaited, and the awaiting coroutine resumes
+// straight from the task's final suspend point (symmetric transfer), so a chain of awaits uses
+// no extra stack and no thread. Errors travel as values (base::Result); an exception escaping a
+// task ends the process.
+
+#include <concepts>
+#include <condition_variable>
+#include <coroutine>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+#include "base/async/thread_pool.hpp"
+
+namespace ventarol::async {
+
+template <class T = void>
+class Task;
+
+namespace detail {
+
+struct FinalAwaiter {
+    bool await_ready() const noexcept { return false; }
+    template <class Promise>
+    std::coroutine_handle<> await_suspend(std::coroutine_handle<Promise> done) const noexcept {
+        if (auto next = done.promise().continuation) {
+            return next;
+        }
+        return std::noop_coroutine();
+    }
+    void await_resume() const noexcept {}
+};
+
+struct PromiseBase {
+    std::coroutine_handle<> continuation;
+
+    std::suspend_always initial_suspend() const noexcept { return {}; }
+    FinalAwaiter final_suspend() const noexcept { return {}; }
+    [[noreturn]] void unhandled_exception() const noexcept { std::terminate(); }
+};
+
+template <class T>
+struct Promise : PromiseBase {
+    std::optional<T> value;
+
+    Task<T> get_return_object() noexcept;
+    void return_value(T v) { value.emplace(std::move(v)); }
+    T take() { return std::move(*value); }
+};
+
+template <>
+struct Promise<void> : PromiseBase {
+    Task<void> get_return_object() noexcept;
+    void return_void() const noexcept {}
+    void take() const noexcept {}
+};
+
+}  // namespace detail
+
+// A lazy, move-only coroutine producing a T. Await it once; destroying it frees the frame.
+template <class T>
+class [[nodiscard]] Task {
+  public:
+    using promise_type = detail::Promise<T>;
+
+    Task(Task&& other) noexcept : handle_(std::exchange(other.handle_, {})) {}
+    Task& operator=(Task&& other) noexcept {
+        if (this != &other) {
+            reset();
+            handle_ = std::exchange(other.handle_, {});
+        }
+        return *this;
+    }
+    Task(const Task&) = delete;
+    Task& operator=(const Task&) = delete;
+    ~Task() { reset(); }
+
+    class Awaiter {
+      public:
+        explicit Awaiter(std::coroutine_handle<promise_type> task) noexcept : task_(task) {}
+        bool await_ready() const noexcept { return false; }
+        std::coroutine_handle<> await_suspend(std::coroutine_handle<> waiting) const noexcept {
+            task_.promise().continuation = waiting;
+            return task_;
+        }
+        T await_resume() const { return task_.promise().take(); }
+
+      private:
+        std::coroutine_handle<promise_type> task_;
+    };
+
+    Awaiter operator co_await() & noexcept { return Awaiter{handle_}; }
+    Awaiter operator co_await() && noexcept { return Awaiter{handle_}; }
+
+  private:
+    friend promise_type;
+    explicit Task(std::coroutine_handle<promise_type> handle) noexcept : handle_(handle) {}
+
+    void reset() noexcept {
+        if (handle_) {
+            std::exchange(handle_, {}).destroy();
+        }
+    }
+
+    std::coroutine_handle<promise_type> handle_;
+};
+
+template <class T>
+Task<T> detail::Promise<T>::get_return_object() noexcept {
+    return Task<T>{std::coroutine_handle<Promise<T>>::from_promise(*this)};
+}
+inline Task<void> detail::Promise<void>::get_return_object() noexcept {
+    return Task<void>{std::coroutine_handle<Promise<void>>::from_promise(*this)};
+}
+
+// Starts `task` on a thread of `pool` and lets it run on its own: nothing waits for it, and its
+// frame is freed when it completes. The pool must outlive the task.
+void spawn(ThreadPool& pool, Task<void> task);
+
+namespace detail {
+
+// A flag that one thread raises and another waits for.
+class Signal {
+  public:
+    void raise() {
+        // Notify while holding the lock: the waiter may destroy the Signal as soon as it sees
+        // the flag, and it cannot see it before the lock is released.
+        std::lock_guard lock(mutex_);
+        raised_ = true;
+        changed_.notify_all();
+    }
+    void wait() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return raised_; });
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool raised_ = false;
+};
+
+// The frame that block_on drives: it awaits the task and raises the signal at its end.
+class BlockingFrame {
+  public:
+    struct promise_type {
+        Signal* done = nullptr;
+
+        BlockingFrame get_return_object() noexcept {
+            return BlockingFrame{std::coroutine_handle<promise_type>::from_promise(*this)};
+        }
+        std::suspend_always initial_suspend() const noexcept { return {}; }
+        auto final_suspend() const noexcept {
+            struct RaiseSignal {
+                bool await_ready() const noexcept { return false; }
+                void await_suspend(std::coroutine_handle<promise_type> self) const noexcept {
+                    self.promise().done->raise();
+                }
+                void await_resume() const noexcept {}
+            };
+            return RaiseSignal{};
+        }
+        void return_void() const noexcept {}
+        [[noreturn]] void unhandled_exception() const noexcept { std::terminate(); }
+    };
+
+    BlockingFrame(BlockingFrame&& other) noexcept : handle_(std::exchange(other.handle_, {})) {}
+    BlockingFrame(const BlockingFrame&) = delete;
+    BlockingFrame& operator=(const BlockingFrame&) = delete;
+    BlockingFrame& operator=(BlockingFrame&&) = delete;
+    ~BlockingFrame() {
+        if (handle_) {
+            handle_.destroy();
+        }
+    }
+
+    void run_and_wait() {
+        Signal done;
+        handle_.promise().done = &done;
+        handle_.resume();
+        done.wait();
+    }
+
+  private:
+    explicit BlockingFrame(std::coroutine_handle<promise_type> handle) noexcept : handle_(handle) {}
+    std::coroutine_handle<promise_type> handle_;
+};
+
+template <class T>
+BlockingFrame await_into(Task<T> task, std::optional<T>& out) {
+    out.emplace(co_await std::move(task));
+}
+inline BlockingFrame await_void(Task<void> task) {
+    co_await std::move(task);
+}
+
+}  // namespace detail
+
+// Runs `task` to completion and returns its value. The calling thread starts the task and then
+// sleeps until it ends, wherever it ends (a pool thread, the HTTP client's completion...).
+// Meant for tools and tests; never call it on the GUI thread.
+template <class T>
+T block_on(Task<T> task) {
+    if constexpr (std::is_void_v<T>) {
+        detail::await_void(std::move(task)).run_and_wait();
+    } else {
+        std::optional<T> result;
+        detail::await_into(std::move(task), result).run_and_wait();
+        return std::move(*result);
+    }
+}
+
+}  // namespace ventarol::async

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+#include <thread>
+
+#include "base/async/thread_pool.hpp"
+
+namespace ventarol::http {
+
+namespace detail {
+class LoopCore;
+}
+
+// Owns libcurl's multi handle and the one I/O thread that drives every transfer started through
+// it. Waiting coroutines are resumed on `pool`, never on the I/O thread. The pool must outlive
+// the loop. Destroying the loop stops the I/O thread; requests still pending complete with an
+// error.
+class IoLoop {
+  public:
+    explicit IoLoop(async::ThreadPool& pool);
+    ~IoLoop();
+
+    IoLoop(const IoLoop&) = delete;
+    IoLoop& operator=(const IoLoop&) = delete;
+
+    // Shared with the clients and responses made from this loop, which may outlive it.
+    const std::shared_ptr<detail::LoopCore>& core() const { return core_; }
+
+  private:
+    std::shared_ptr<detail::LoopCore> core_;
+    std::thread thread_;
+};
+
+}  // namespace ventarol::http
