@@ -71,6 +71,10 @@ private:
 std::string not_allowed_text(std::string_view command);
 
 // Whole-text wildcard match: '*' any run, '?' one character, '[...]' a class ("[!...]" negated).
+// Characters are UTF-8 code points. A pattern that does not parse matches nothing.
 bool wildcard_match(std::string_view pattern, std::string_view text);
+
+// Fails when `pattern` is not a valid wildcard pattern (an unclosed character class).
+base::Result<void> check_wildcard(std::string_view pattern);
 
 }  // namespace ventarol::settings
