@@ -1,0 +1,66 @@
+#pragma once
+
+// The release manifest that an update endpoint answers with, and its decoder.
+
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/error.hpp"
+#include "base/rfc3339.hpp"
+#include "base/semver.hpp"
+#include "base/url.hpp"
+
+namespace ventarol::update {
+
+// An object type for JSON documents that keeps every member in written order, a repeated name
+// included: the decoder refuses a repeated field, which a map-backed document would have
+// silently merged.
+template <class Key, class T, class IgnoredLess = std::less<Key>,
+          class Allocator = std::allocator<std::pair<const Key, T>>>
+struct MemberList : nlohmann::ordered_map<Key, T, IgnoredLess, Allocator> {
+    using Base = nlohmann::ordered_map<Key, T, IgnoredLess, Allocator>;
+    using Base::Base;
+
+    std::pair<typename Base::iterator, bool> emplace(const Key& key, T&& value) {
+        Base::Container::emplace_back(key, std::move(value));
+        return {std::prev(this->end()), true};
+    }
+    T& operator[](const Key& key) { return emplace(key, T{}).first->second; }
+    const T& operator[](const Key& key) const { return Base::at(key); }
+};
+
+using ManifestDocument = nlohmann::basic_json<MemberList>;
+
+// The JSON document of a response body, or nullopt when the body is not JSON.
+std::optional<ManifestDocument> parse_manifest_document(std::string_view body);
+
+struct PlatformEntry {
+    base::Url url;
+    std::string signature;
+};
+
+using PlatformTable = std::map<std::string, PlatformEntry, std::less<>>;
+
+struct ReleaseManifest {
+    base::Version version;  // "version", or its second name "name"; leading 'v's dropped
+    std::optional<std::string> notes;
+    std::optional<base::OffsetDateTime> pub_date;
+    std::optional<PlatformTable> platforms;  // absent: the flat form
+    std::optional<base::Url> url;            // always set in the flat form
+    std::optional<std::string> signature;    // always set in the flat form
+};
+
+// Decodes a release manifest. Members are read in written order and the first bad one fails:
+// "duplicate field `{}`", "invalid type: {found}, expected {what}" (found: null,
+// boolean `true`, integer `5`, floating point `1.5`, string "x", sequence, map), the version
+// parser's or URL parser's message. Then "missing field `version`"; then "pub_date"
+// ("invalid value for `pub_date`: " + the date parser's message); then, in the flat form, the
+// missing "url" and "signature" texts. Inside a platform entry: "missing field `url`" or
+// "missing field `signature`".
+base::Result<ReleaseManifest> decode_manifest(const ManifestDocument& document);
+
+}  // namespace ventarol::update

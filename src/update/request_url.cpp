@@ -1,0 +1,61 @@
+#include "update/request_url.hpp"
+
+#include <array>
+#include <utility>
+
+namespace ventarol::update {
+
+namespace {
+
+void replace_all(std::string& text, std::string_view placeholder, std::string_view value) {
+    for (std::size_t at = text.find(placeholder); at != std::string::npos;
+         at = text.find(placeholder, at + value.size())) {
+        text.replace(at, placeholder.size(), value);
+    }
+}
+
+}  // namespace
+
+std::string encode_version_text(std::string_view text) {
+    constexpr std::string_view kHex = "0123456789ABCDEF";
+    std::string encoded;
+    encoded.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte >= 0x7F || c == '+') {
+            encoded += '%';
+            encoded += kHex[byte >> 4];
+            encoded += kHex[byte & 0x0F];
+        } else {
+            encoded += c;
+        }
+    }
+    return encoded;
+}
+
+base::Result<base::Url> build_request_url(const base::Url& endpoint,
+                                          const base::Version& current_version,
+                                          const PlatformIdentity& platform,
+                                          const std::optional<std::string>& target_override) {
+    const std::string version = encode_version_text(current_version.to_string());
+    const std::string& target = target_override ? *target_override : platform.os_name;
+
+    const std::array<std::pair<std::string_view, std::string_view>, 8> replacements{{
+        {"%7B%7Bcurrent_version%7D%7D", version},
+        {"%7B%7Btarget%7D%7D", target},
+        {"%7B%7Barch%7D%7D", platform.arch},
+        {"%7B%7Bbundle_type%7D%7D", platform.installer_kind},
+        {"{{current_version}}", version},
+        {"{{target}}", target},
+        {"{{arch}}", platform.arch},
+        {"{{bundle_type}}", platform.installer_kind},
+    }};
+
+    std::string text = endpoint.href();
+    for (const auto& [placeholder, value] : replacements) {
+        replace_all(text, placeholder, value);
+    }
+    return base::Url::parse(text);
+}
+
+}  // namespace ventarol::update

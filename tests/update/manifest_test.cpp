@@ -1,0 +1,226 @@
+// Release manifests as the update check judges them: decoding, the newer-version rule and the
+// platform choice, for a program at 1.0.3 on windows / x86_64 / nsis.
+
+#include "update/manifest.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "update/platform_choice.hpp"
+#include "update/update_rule.hpp"
+
+namespace ventarol::update {
+namespace {
+
+const PlatformIdentity kWindows{"windows", "x86_64", "nsis"};
+
+base::Version version(std::string_view text) {
+    return base::Version::parse(text).value();
+}
+
+// "decode error: TEXT", "choice error: TEXT", "no update" or "update VERSION URL SIGNATURE".
+std::string judge(std::string_view body, std::string_view current = "1.0.3",
+                  bool allow_downgrades = false,
+                  const std::optional<std::string>& target = std::nullopt,
+                  const PlatformIdentity& platform = kWindows) {
+    auto document = parse_manifest_document(body);
+    if (!document) {
+        return "not json";
+    }
+    auto manifest = decode_manifest(*document);
+    if (!manifest) {
+        return "decode error: " + manifest.error().text;
+    }
+    if (!is_update(manifest->version, version(current), allow_downgrades)) {
+        return "no update";
+    }
+    auto entry = choose_platform(*manifest, platform, target);
+    if (!entry) {
+        return "choice error: " + entry.error().text;
+    }
+    return "update " + manifest->version.to_string() + " " + entry->url.href() + " " +
+           entry->signature;
+}
+
+struct Case {
+    const char* what;
+    const char* body;
+    const char* expected;
+};
+
+constexpr const char* kFlat104 =
+    R"({"version":"1.0.4","url":"https://x.test/a.exe","signature":"S"})";
+
+TEST(ManifestTest, DecodesAndJudgesManifests) {
+    const Case cases[] = {
+        {"flat form, newer", kFlat104, "update 1.0.4 https://x.test/a.exe S"},
+        {"leading v dropped",
+         R"({"version":"v1.0.4","url":"https://x.test/a.exe","signature":"S"})",
+         "update 1.0.4 https://x.test/a.exe S"},
+        {"several leading v dropped",
+         R"({"version":"vv1.0.4","url":"https://x.test/a.exe","signature":"S"})",
+         "update 1.0.4 https://x.test/a.exe S"},
+        {"same version", R"({"version":"1.0.3","url":"https://x.test/a","signature":"S"})",
+         "no update"},
+        {"older version", R"({"version":"1.0.2","url":"https://x.test/a","signature":"S"})",
+         "no update"},
+        {"build metadata sorts above none",
+         R"({"version":"1.0.3+1","url":"https://x.test/a","signature":"S"})",
+         "update 1.0.3+1 https://x.test/a S"},
+        {"pre-release of the next patch",
+         R"({"version":"1.0.4-rc.1","url":"https://x.test/a","signature":"S"})",
+         "update 1.0.4-rc.1 https://x.test/a S"},
+        {"name stands for version", R"({"name":"1.0.4","url":"https://x.test/a","signature":"S"})",
+         "update 1.0.4 https://x.test/a S"},
+        {"name and version together",
+         R"({"name":"1.0.4","version":"1.0.4","url":"https://x.test/a","signature":"S"})",
+         "decode error: duplicate field `version`"},
+        {"version twice",
+         R"({"version":"1.0.4","version":"1.0.5","url":"https://x.test/a","signature":"S"})",
+         "decode error: duplicate field `version`"},
+        {"notes twice",
+         R"({"version":"1.0.4","notes":"a","notes":"b","url":"https://x.test/a","signature":"S"})",
+         "decode error: duplicate field `notes`"},
+        {"unknown members and null notes ignored",
+         R"({"version":"1.0.4","notes":null,"extra":[1,{}],"extra":5,"url":"https://x.test/a","signature":"S"})",
+         "update 1.0.4 https://x.test/a S"},
+        {"no version", R"({"url":"https://x.test/a","signature":"S"})",
+         "decode error: missing field `version`"},
+        {"null version", R"({"version":null,"url":"https://x.test/a","signature":"S"})",
+         "decode error: invalid type: null, expected a string"},
+        {"integer version", R"({"version":5})",
+         "decode error: invalid type: integer `5`, expected a string"},
+        {"array notes", R"({"version":"1.0.4","notes":[1]})",
+         "decode error: invalid type: sequence, expected a string"},
+        {"platforms not an object", R"({"version":"1.0.4","platforms":"x"})",
+         "decode error: invalid type: string \"x\", expected a map"},
+        {"not an object", R"([1,2])",
+         "decode error: invalid type: sequence, expected a release manifest object"},
+        {"flat form without signature", R"({"version":"1.0.4","url":"https://x.test/a"})",
+         "decode error: the `signature` field was not set on the updater response"},
+        {"flat form without url and signature", R"({"version":"1.0.4"})",
+         "decode error: the `url` field was not set on the updater response"},
+        {"flat form with null url", R"({"version":"1.0.4","url":null,"signature":"S"})",
+         "decode error: the `url` field was not set on the updater response"},
+        {"empty signature is only tested for presence",
+         R"({"version":"1.0.4","url":"https://x.test/a","signature":""})",
+         "update 1.0.4 https://x.test/a "},
+        {"both platform keys: installer-specific first",
+         R"({"version":"1.0.4","platforms":{
+              "windows-x86_64":{"url":"https://x.test/plain","signature":"P"},
+              "windows-x86_64-nsis":{"url":"https://x.test/nsis","signature":"N"}}})",
+         "update 1.0.4 https://x.test/nsis N"},
+        {"only the plain key",
+         R"({"version":"1.0.4","platforms":{
+              "linux-x86_64":{"url":"https://x.test/l","signature":"L"},
+              "windows-x86_64":{"url":"https://x.test/plain","signature":"P"}}})",
+         "update 1.0.4 https://x.test/plain P"},
+        {"neither key",
+         R"({"version":"1.0.4","platforms":{"darwin-aarch64":{"url":"https://x.test/d","signature":"D"}}})",
+         "choice error: None of the fallback platforms `[\"windows-x86_64-nsis\", "
+         "\"windows-x86_64\"]` were found in the response `platforms` object"},
+        {"platforms win over the flat pair",
+         R"({"version":"1.0.4","url":"https://x.test/flat","signature":"F",
+             "platforms":{"windows-x86_64":{"url":"https://x.test/plain","signature":"P"}}})",
+         "update 1.0.4 https://x.test/plain P"},
+        {"platforms null is the flat form",
+         R"({"version":"1.0.4","platforms":null,"url":"https://x.test/flat","signature":"F"})",
+         "update 1.0.4 https://x.test/flat F"},
+        {"entry without url",
+         R"({"version":"1.0.4","platforms":{"windows-x86_64":{"signature":"P"}}})",
+         "decode error: missing field `url`"},
+        {"entry without signature",
+         R"({"version":"1.0.4","platforms":{"windows-x86_64":{"url":"https://x.test/a"}}})",
+         "decode error: missing field `signature`"},
+        {"entry with url twice",
+         R"({"version":"1.0.4","platforms":{"windows-x86_64":{"url":"https://x.test/a","url":"https://x.test/b","signature":"P"}}})",
+         "decode error: duplicate field `url`"},
+        {"entry that is no object", R"({"version":"1.0.4","platforms":{"windows-x86_64":true}})",
+         "decode error: invalid type: boolean `true`, expected a platform entry object"},
+        {"an unused entry must still decode",
+         R"({"version":"1.0.4","platforms":{"other":{},"windows-x86_64":{"url":"https://x.test/a","signature":"P"}}})",
+         "decode error: missing field `url`"},
+        {"members fail in written order", R"({"notes":1.5,"version":5})",
+         "decode error: invalid type: floating point `1.5`, expected a string"},
+        {"no update is decided before the platform choice", R"({"version":"1.0.3","platforms":{}})",
+         "no update"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(judge(c.body), c.expected) << c.what;
+    }
+}
+
+// Errors that come from the version, URL and date parsers: the text is theirs, unchanged.
+TEST(ManifestTest, PassesParserMessagesThrough) {
+    const auto url_error = base::Url::parse("/relative").error().text;
+    EXPECT_EQ(judge(R"({"version":"1.0.4","url":"/relative","signature":"S"})"),
+              "decode error: " + url_error);
+
+    const auto version_error = base::Version::parse("1.0").error().text;
+    EXPECT_EQ(judge(R"({"version":"v1.0"})"), "decode error: " + version_error);
+
+    const auto month_error = base::parse_rfc3339("2024-13-01T12:00:00Z").error().text;
+    EXPECT_EQ(judge(R"({"version":"1.0.4","pub_date":"2024-13-01T12:00:00Z",)"
+                    R"("url":"https://x.test/a","signature":"S"})"),
+              "decode error: invalid value for `pub_date`: " + month_error);
+    // The date is judged before the flat form's members.
+    EXPECT_EQ(judge(R"({"version":"1.0.4","pub_date":"2024-13-01T12:00:00Z"})"),
+              "decode error: invalid value for `pub_date`: " + month_error);
+
+    // A bad top-level URL fails even when "platforms" makes it unused.
+    EXPECT_EQ(judge(R"({"version":"1.0.4","url":"/relative","platforms":{}})"),
+              "decode error: " + url_error);
+}
+
+TEST(ManifestTest, ReadsNotesAndDate) {
+    auto document = parse_manifest_document(
+        R"({"version":"1.0.4","notes":"Correções","pub_date":"2024-05-01T09:00:00-03:00",)"
+        R"("url":"https://x.test/a","signature":"S"})");
+    ASSERT_TRUE(document);
+    auto manifest = decode_manifest(*document);
+    ASSERT_TRUE(manifest) << manifest.error().text;
+    EXPECT_EQ(manifest->notes, "Correções");
+    ASSERT_TRUE(manifest->pub_date);
+    EXPECT_EQ(manifest->pub_date->to_string(), "2024-05-01T09:00:00-03:00");
+}
+
+TEST(ManifestTest, RefusesBodiesThatAreNotJson) {
+    EXPECT_EQ(judge("<html><body>Not found</body></html>"), "not json");
+    EXPECT_EQ(judge(""), "not json");
+    EXPECT_EQ(judge(R"({"version":"1.0.4"} trailing)"), "not json");
+}
+
+TEST(ManifestTest, DowngradesAllowedTakeAnyDifferentVersion) {
+    const std::string older = R"({"version":"1.0.2","url":"https://x.test/a","signature":"S"})";
+    const std::string build = R"({"version":"1.0.3+7","url":"https://x.test/a","signature":"S"})";
+    const std::string same = R"({"version":"1.0.3","url":"https://x.test/a","signature":"S"})";
+    EXPECT_EQ(judge(older, "1.0.3", true), "update 1.0.2 https://x.test/a S");
+    EXPECT_EQ(judge(build, "1.0.3+9", true), "update 1.0.3+7 https://x.test/a S");
+    EXPECT_EQ(judge(same, "1.0.3", true), "no update");
+    EXPECT_EQ(judge(build, "1.0.3+9", false), "no update");
+}
+
+TEST(ManifestTest, PlatformKeysFollowTheIdentityAndTheOverride) {
+    const std::string body = R"({"version":"1.0.4","platforms":{
+        "windows-x86_64-nsis":{"url":"https://x.test/nsis","signature":"N"},
+        "linux-x86_64":{"url":"https://x.test/linux","signature":"L"},
+        "custom":{"url":"https://x.test/custom","signature":"C"}}})";
+    // The override alone is looked up, even when a fallback key would match.
+    EXPECT_EQ(judge(body, "1.0.3", false, "custom"), "update 1.0.4 https://x.test/custom C");
+    EXPECT_EQ(judge(body, "1.0.3", false, "windows"),
+              "choice error: the platform `windows` was not found in the response `platforms` "
+              "object");
+    // An unknown installer kind leaves out the installer-specific key.
+    const PlatformIdentity linux_unknown{"linux", "x86_64", "unknown"};
+    EXPECT_EQ(fallback_platform_keys(linux_unknown), std::vector<std::string>{"linux-x86_64"});
+    EXPECT_EQ(judge(body, "1.0.3", false, std::nullopt, linux_unknown),
+              "update 1.0.4 https://x.test/linux L");
+    const PlatformIdentity mac{"macos", "aarch64", "unknown"};
+    EXPECT_EQ(judge(body, "1.0.3", false, std::nullopt, mac),
+              "choice error: None of the fallback platforms `[\"macos-aarch64\"]` were found in "
+              "the response `platforms` object");
+}
+
+}  // namespace
+}  // namespace ventarol::update
