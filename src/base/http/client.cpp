@@ -1,0 +1,162 @@
+#include "base/http/client.hpp"
+
+#include <curl/curl.h>
+
+#include <array>
+#include <utility>
+
+#include "base/http/curl_handles.hpp"
+#include "base/http/failure.hpp"
+#include "base/http/loop_core.hpp"
+#include "base/http/transfer.hpp"
+
+namespace ventarol::http {
+
+namespace {
+
+constexpr long kMaxRedirects = 10;
+constexpr std::array<std::string_view, 6> kProxySchemes{"http",    "https",  "socks4",
+                                                        "socks4a", "socks5", "socks5h"};
+
+// A proxy is usable when it parses as a URL (http assumed without a scheme) with a host and a
+// proxy scheme libcurl speaks.
+bool is_usable_proxy(const std::string& proxy) {
+    detail::UrlHandle parsed(curl_url());
+    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, proxy.c_str(),
+                                CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
+        return false;
+    }
+    char* scheme = nullptr;
+    char* host = nullptr;
+    const bool has_scheme = curl_url_get(parsed.get(), CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK;
+    const detail::CurlString scheme_text(scheme);
+    const bool has_host = curl_url_get(parsed.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK;
+    const detail::CurlString host_text(host);
+    if (!has_scheme || !has_host || std::string_view(host).empty()) {
+        return false;
+    }
+    for (const auto known : kProxySchemes) {
+        if (known == scheme) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::size_t receive_header(char* data, std::size_t size, std::size_t count, void* transfer) {
+    return static_cast<detail::Transfer*>(transfer)->on_header_line(data, size * count);
+}
+
+std::size_t receive_body(char* data, std::size_t size, std::size_t count, void* transfer) {
+    return static_cast<detail::Transfer*>(transfer)->on_body(data, size * count);
+}
+
+// "Name: value"; libcurl sends a header with an empty value only when written "Name;".
+detail::Slist header_list(const Headers& headers, bool& ok) {
+    detail::Slist list;
+    for (const auto& [name, value] : headers) {
+        const std::string line = value.empty() ? name + ";" : name + ": " + value;
+        curl_slist* longer = curl_slist_append(list.get(), line.c_str());
+        if (longer == nullptr) {
+            ok = false;
+            return list;
+        }
+        list.release();
+        list.reset(longer);
+    }
+    return list;
+}
+
+bool configure(CURL* easy, const Options& options, const std::string& url, curl_slist* headers,
+               detail::Transfer* transfer) {
+    const bool https = url.starts_with("https:");
+    bool ok = curl_easy_setopt(easy, CURLOPT_URL, url.c_str()) == CURLE_OK &&
+              curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L) == CURLE_OK &&
+              curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
+              curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
+              curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
+              curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects) == CURLE_OK &&
+              // Never leave https for another scheme on a redirect.
+              curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, https ? "https" : "http,https") ==
+                  CURLE_OK &&
+              curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK &&
+              curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK &&
+              // Offer and decode every content encoding libcurl supports.
+              curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "") == CURLE_OK &&
+              curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L) == CURLE_OK &&
+              curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers) == CURLE_OK &&
+              curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, receive_header) == CURLE_OK &&
+              curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer) == CURLE_OK &&
+              curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, receive_body) == CURLE_OK &&
+              curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer) == CURLE_OK;
+    if (ok && !options.user_agent.empty()) {
+        ok = curl_easy_setopt(easy, CURLOPT_USERAGENT, options.user_agent.c_str()) == CURLE_OK;
+    }
+    if (ok && options.timeout) {
+        ok = curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
+                              static_cast<long>(options.timeout->count())) == CURLE_OK;
+    }
+    if (ok && options.proxy) {
+        ok = curl_easy_setopt(easy, CURLOPT_PROXY, options.proxy->c_str()) == CURLE_OK;
+    }
+    if (ok && options.ca_file) {
+        ok = curl_easy_setopt(easy, CURLOPT_CAINFO, options.ca_file->c_str()) == CURLE_OK;
+    }
+    return ok;
+}
+
+base::Result<std::shared_ptr<detail::Transfer>> make_transfer(
+    const std::shared_ptr<detail::LoopCore>& core, const Options& options, const std::string& url,
+    const Headers& headers) {
+    const auto builder_error = [&url] { return base::fail(detail::with_url(kBuilderError, url)); };
+    if (!url.starts_with("https:") && !url.starts_with("http:")) {
+        return builder_error();
+    }
+    bool ok = true;
+    detail::Slist list = header_list(headers, ok);
+    detail::EasyHandle easy(curl_easy_init());
+    if (!ok || !easy) {
+        return builder_error();
+    }
+    curl_slist* list_view = list.get();
+    auto transfer = std::make_shared<detail::Transfer>(core, url, std::move(easy), std::move(list));
+    if (!configure(transfer->easy(), options, url, list_view, transfer.get())) {
+        return builder_error();
+    }
+    return transfer;
+}
+
+async::Task<base::Result<Response>> send_get(std::shared_ptr<detail::LoopCore> core,
+                                             std::shared_ptr<const Options> options, base::Url url,
+                                             Headers headers) {
+    auto transfer = make_transfer(core, *options, url.href(), headers);
+    if (!transfer) {
+        co_return std::unexpected(std::move(transfer.error()));
+    }
+    auto head = co_await (*transfer)->start();
+    if (!head) {
+        co_return std::unexpected(std::move(head.error()));
+    }
+    auto final_url = base::Url::parse(head->url);
+    co_return Response(head->status, final_url ? std::move(*final_url) : std::move(url),
+                       std::move(head->headers), std::move(*transfer));
+}
+
+}  // namespace
+
+base::Result<Client> Client::make(IoLoop& loop, Options options) {
+    if (options.proxy && !is_usable_proxy(*options.proxy)) {
+        return base::fail(std::string(kBuilderError));
+    }
+    return Client(loop.core(), std::move(options));
+}
+
+Client::Client(std::shared_ptr<detail::LoopCore> core, Options options)
+    : core_(std::move(core)), options_(std::make_shared<const Options>(std::move(options))) {}
+
+// The coroutine gets its own copies, so the task may outlive this client and `url`.
+async::Task<base::Result<Response>> Client::get(const base::Url& url, Headers headers) const {
+    return send_get(core_, options_, url, std::move(headers));
+}
+
+}  // namespace ventarol::http

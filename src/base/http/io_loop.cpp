@@ -1,0 +1,150 @@
+#include "base/http/io_loop.hpp"
+
+#include <utility>
+
+#include "base/http/loop_core.hpp"
+#include "base/http/transfer.hpp"
+
+namespace ventarol::http {
+
+namespace detail {
+
+namespace {
+// How long the I/O thread sleeps at most when nothing happens; commands wake it earlier.
+constexpr int kPollMillis = 1000;
+}  // namespace
+
+LoopCore::LoopCore(async::ThreadPool& pool) : pool_(pool) {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    multi_.reset(curl_multi_init());
+}
+
+LoopCore::~LoopCore() {
+    multi_.reset();
+    curl_global_cleanup();
+}
+
+bool LoopCore::start(std::shared_ptr<Transfer> transfer) {
+    return submit(Op::start, std::move(transfer));
+}
+bool LoopCore::unpause(std::shared_ptr<Transfer> transfer) {
+    return submit(Op::unpause, std::move(transfer));
+}
+bool LoopCore::cancel(std::shared_ptr<Transfer> transfer) {
+    return submit(Op::cancel, std::move(transfer));
+}
+
+bool LoopCore::submit(Op op, std::shared_ptr<Transfer> transfer) {
+    std::lock_guard lock(mutex_);
+    if (stopping_ || !multi_) {
+        return false;
+    }
+    commands_.push_back(Command{op, std::move(transfer)});
+    curl_multi_wakeup(multi_.get());
+    return true;
+}
+
+void LoopCore::stop() {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    if (multi_) {
+        curl_multi_wakeup(multi_.get());
+    }
+}
+
+bool LoopCore::take_commands(std::vector<Command>& into) {
+    std::lock_guard lock(mutex_);
+    into.swap(commands_);
+    return !stopping_;
+}
+
+void LoopCore::run() {
+    if (!multi_) {
+        std::vector<Command> queued;
+        take_commands(queued);
+        fail_everything(queued);
+        return;
+    }
+    std::vector<Command> commands;
+    while (take_commands(commands)) {
+        for (const auto& command : commands) {
+            apply(command);
+        }
+        commands.clear();
+
+        int running = 0;
+        curl_multi_perform(multi_.get(), &running);
+        finish_completed();
+        curl_multi_poll(multi_.get(), nullptr, 0, kPollMillis, nullptr);
+    }
+    fail_everything(commands);
+}
+
+void LoopCore::apply(const Command& command) {
+    CURL* easy = command.transfer->easy();
+    switch (command.op) {
+        case Op::start:
+            if (const auto added = curl_multi_add_handle(multi_.get(), easy); added != CURLM_OK) {
+                command.transfer->on_done(CURLE_FAILED_INIT);
+                return;
+            }
+            active_.emplace(easy, command.transfer);
+            return;
+        case Op::unpause:
+            if (active_.contains(easy)) {
+                curl_easy_pause(easy, CURLPAUSE_CONT);
+            }
+            return;
+        case Op::cancel:
+            if (active_.erase(easy) > 0) {
+                curl_multi_remove_handle(multi_.get(), easy);
+            }
+            return;
+    }
+}
+
+void LoopCore::finish_completed() {
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi_.get(), &left)) {
+        if (message->msg != CURLMSG_DONE) {
+            continue;
+        }
+        CURL* easy = message->easy_handle;
+        const CURLcode result = message->data.result;
+        const auto found = active_.find(easy);
+        if (found == active_.end()) {
+            continue;
+        }
+        auto transfer = std::move(found->second);
+        active_.erase(found);
+        curl_multi_remove_handle(multi_.get(), easy);
+        transfer->on_done(result);
+    }
+}
+
+// The loop is stopping: whatever is still in flight or queued ends with an error.
+void LoopCore::fail_everything(std::vector<Command>& queued) {
+    for (auto& [easy, transfer] : active_) {
+        curl_multi_remove_handle(multi_.get(), easy);
+        transfer->on_done(CURLE_ABORTED_BY_CALLBACK);
+    }
+    active_.clear();
+    for (const auto& command : queued) {
+        if (command.op == Op::start) {
+            command.transfer->on_done(CURLE_ABORTED_BY_CALLBACK);
+        }
+    }
+    queued.clear();
+}
+
+}  // namespace detail
+
+IoLoop::IoLoop(async::ThreadPool& pool)
+    : core_(std::make_shared<detail::LoopCore>(pool)), thread_([core = core_] { core->run(); }) {}
+
+IoLoop::~IoLoop() {
+    core_->stop();
+    thread_.join();
+}
+
+}  // namespace ventarol::http

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "base/async/thread_pool.hpp"
+#include "base/http/curl_handles.hpp"
+
+namespace ventarol::http::detail {
+
+class Transfer;
+
+// The state of an IoLoop shared with its clients and responses. Other threads hand transfers
+// over as commands; only the I/O thread touches the multi handle and the transfers in it.
+class LoopCore {
+  public:
+    explicit LoopCore(async::ThreadPool& pool);
+    ~LoopCore();
+
+    LoopCore(const LoopCore&) = delete;
+    LoopCore& operator=(const LoopCore&) = delete;
+
+    async::ThreadPool& pool() const { return pool_; }
+
+    // Any thread. Each returns false once the loop has stopped.
+    bool start(std::shared_ptr<Transfer> transfer);
+    bool unpause(std::shared_ptr<Transfer> transfer);
+    bool cancel(std::shared_ptr<Transfer> transfer);
+
+    // Any thread: makes run() fail what is pending and return.
+    void stop();
+
+    // The I/O thread's body.
+    void run();
+
+  private:
+    enum class Op { start, unpause, cancel };
+    struct Command {
+        Op op;
+        std::shared_ptr<Transfer> transfer;
+    };
+
+    bool submit(Op op, std::shared_ptr<Transfer> transfer);
+    bool take_commands(std::vector<Command>& into);
+    void apply(const Command& command);
+    void finish_completed();
+    void fail_everything(std::vector<Command>& queued);
+
+    async::ThreadPool& pool_;
+    MultiHandle multi_;
+
+    std::mutex mutex_;
+    bool stopping_ = false;
+    std::vector<Command> commands_;
+
+    // Transfers inside the multi handle; I/O thread only.
+    std::unordered_map<CURL*, std::shared_ptr<Transfer>> active_;
+};
+
+}  // namespace ventarol::http::detail
