@@ -1,0 +1,93 @@
+#include "settings/context.hpp"
+
+#include <array>
+#include <string_view>
+
+#include "platform/fatal.hpp"
+#include "platform/icon_source.hpp"
+#include "settings/build_config.hpp"
+#include "settings/page_scripts_data.hpp"
+#include "settings/window_icon.hpp"
+
+namespace ventarol::settings {
+
+namespace {
+
+// Folder, relative to the settings' own folder at build time, whose files are packaged.
+constexpr std::string_view content_location = "../dist";
+constexpr std::array<std::string_view, 4> bundle_icons = {"icons/32x32.png", "icons/128x128.png",
+                                                          "icons/128x128@2x.png", "icons/icon.ico"};
+
+constexpr std::string_view updater_component = "updater";
+constexpr std::string_view install_mode = "passive";
+
+constexpr std::string_view package_authors = "";
+constexpr std::string_view package_description = "Ventarol para Windows";
+constexpr std::string_view package_name = "ventarol";
+
+// Step 1: the settings record; no declared windows, the bridge in every page, no policy.
+Settings fill_settings() {
+    Settings settings;
+    settings.product_name = build_config::product_name;
+    settings.version = build_config::version;
+    settings.identifier = build_config::identifier;
+    settings.content_location = content_location;
+    settings.declared_windows = {};
+    settings.global_bridge = true;
+    settings.content_security_policy = std::nullopt;
+    settings.bundle_icons.assign(bundle_icons.begin(), bundle_icons.end());
+    return settings;
+}
+
+// Step 2: the updater's settings object, its keys in this order.
+nlohmann::ordered_json updater_settings() {
+    nlohmann::ordered_json updater = nlohmann::ordered_json::object();
+    updater["endpoints"] = nlohmann::ordered_json::array({build_config::update_endpoint});
+    updater["pubkey"] = build_config::update_pubkey;
+    updater["windows"] = nlohmann::ordered_json{{"installMode", install_mode}};
+    return updater;
+}
+
+// Step 4: the package information with the version text parsed.
+PackageInfo package_info() {
+    base::Result<base::Version> version = base::Version::parse(build_config::version);
+    if (!version) {
+        platform::fatal(version.error().text);
+    }
+    return PackageInfo{std::string{build_config::product_name}, std::move(*version),
+                       std::string{package_authors}, std::string{package_description},
+                       std::string{package_name}};
+}
+
+// Step 5: who may call the page commands.
+AccessPolicy access_policy() {
+    base::Result<AccessPolicy> policy = AccessPolicy::build(build_config::site_host);
+    if (!policy) {
+        platform::fatal(policy.error().text);
+    }
+    return std::move(*policy);
+}
+
+// Step 6 (with the table): the page-interface scripts compiled into the program.
+std::vector<std::string> page_scripts() {
+    std::vector<std::string> scripts;
+    for (const std::span<const std::uint8_t> script : page_scripts_data) {
+        scripts.emplace_back(script.begin(), script.end());
+    }
+    return scripts;
+}
+
+}  // namespace
+
+ApplicationContext build_context(PackagedContent content) {
+    Settings settings = fill_settings();
+    settings.components.emplace(updater_component, updater_settings());
+    std::optional<WindowIcon> icon =
+        load_default_window_icon(*platform::make_program_icon_source());
+    PackageInfo info = package_info();
+    AccessPolicy policy = access_policy();
+    return ApplicationContext{std::move(settings), std::move(info),    std::move(icon),
+                              std::move(policy),   std::move(content), page_scripts()};
+}
+
+}  // namespace ventarol::settings

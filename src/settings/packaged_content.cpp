@@ -1,0 +1,73 @@
+#include "settings/packaged_content.hpp"
+
+#include <array>
+
+#include "platform/fatal.hpp"
+#include "settings/brotli_decode.hpp"
+#include "settings/start_page_data.hpp"
+
+namespace ventarol::settings {
+
+namespace {
+
+constexpr std::string_view start_page_path = "/index.html";
+constexpr std::string_view index_name = "index.html";
+constexpr std::string_view html_suffix = ".html";
+
+// Table keys begin with "/"; request paths may or may not.
+std::string table_key(std::string_view path) {
+    std::string key;
+    if (!path.starts_with('/')) {
+        key += '/';
+    }
+    key += path;
+    return key;
+}
+
+std::string_view mime_type_for(std::string_view key) {
+    return key.ends_with(html_suffix) ? "text/html" : "application/octet-stream";
+}
+
+}  // namespace
+
+PackagedContent PackagedContent::make() {
+    return PackagedContent{Table{{std::string{start_page_path}, std::span{start_page_brotli}}}};
+}
+
+std::optional<std::string> PackagedContent::resolve(std::string_view request_path) const {
+    std::string_view path = request_path.substr(0, request_path.find_first_of("?#"));
+    if (path.ends_with('/')) {
+        path.remove_suffix(1);
+    }
+    if (path.empty()) {
+        path = index_name;
+    }
+
+    const std::array candidates{
+        table_key(path),
+        table_key(path) + std::string{html_suffix},
+        table_key(path) + "/" + std::string{index_name},
+        table_key(index_name),
+    };
+    for (const std::string& key : candidates) {
+        if (entries_.contains(key)) {
+            return key;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<Asset> PackagedContent::serve(std::string_view request_path) const {
+    const std::optional<std::string> key = resolve(request_path);
+    if (!key) {
+        return std::nullopt;
+    }
+    // The stored bytes were compressed by the build; failing to read them is a broken build.
+    base::Result<std::vector<std::uint8_t>> bytes = brotli_decompress(entries_.find(*key)->second);
+    if (!bytes) {
+        platform::fatal("packaged content " + *key + ": " + bytes.error().text);
+    }
+    return Asset{std::string{mime_type_for(*key)}, std::move(*bytes)};
+}
+
+}  // namespace ventarol::settings

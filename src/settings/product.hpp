@@ -1,0 +1,12 @@
+#pragma once
+
+// The product tag that the web view appends to the engine's user agent. Fixed text of this
+// release, deliberately not formed from the version setting.
+
+#include <string_view>
+
+namespace ventarol::settings {
+
+inline constexpr std::string_view product_tag = "VentarolDesktop/1.0.3";
+
+}  // namespace ventarol::settings
