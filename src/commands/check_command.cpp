@@ -1,0 +1,24 @@
+#include "commands/check_command.hpp"
+
+#include "commands/updater_construction.hpp"
+#include "update/check.hpp"
+
+namespace ventarol::commands {
+
+async::Task<base::Result<std::optional<std::string>>> verificar_atualizacao(
+    shell::AppHandle app, http::IoLoop& loop, UpdateEnvironment environment) {
+    auto updater = make_updater(app, environment);
+    if (!updater) {
+        co_return std::unexpected(updater.error());
+    }
+    auto checked = co_await update::check_for_update(*updater, loop);
+    if (!checked) {
+        co_return std::unexpected(checked.error());
+    }
+    if (!*checked) {
+        co_return std::nullopt;
+    }
+    co_return std::move((*checked)->version);
+}
+
+}  // namespace ventarol::commands
