@@ -1,11 +1,11 @@
 #pragma once
 
-// Lazy coroutine tasks. A Task starts when it is awaited, and the awaiting coroutine resumes
-// straight from the task's final suspend point (symmetric transfer), so a chain of awaits uses
-// no extra stack and no thread. Errors travel as values (base::Result); an exception escaping a
-// task ends the process.
+// Lazy coroutine tasks. A Task starts when it is awaited; when it ends, the awaiting coroutine
+// resumes straight from the task's final suspend point (symmetric transfer), or simply goes on
+// if the task ended before the awaiter had suspended. Errors travel as values (base::Result); an
+// exception escaping a task ends the process.
 
-#include <concepts>
+#include <atomic>
 #include <condition_variable>
 #include <coroutine>
 #include <exception>
@@ -23,20 +23,26 @@ class Task;
 
 namespace detail {
 
-struct FinalAwaiter {
-    bool await_ready() const noexcept { return false; }
-    template <class Promise>
-    std::coroutine_handle<> await_suspend(std::coroutine_handle<Promise> done) const noexcept {
-        if (auto next = done.promise().continuation) {
-            return next;
-        }
-        return std::noop_coroutine();
-    }
-    void await_resume() const noexcept {}
-};
-
+// The end of a task and the suspension of its awaiter race when the task finishes on another
+// thread; whichever comes second continues the awaiter. A task that ends before its awaiter has
+// suspended lets the awaiter go on without suspending at all, so a loop of awaits that complete
+// at once keeps a flat stack even where the compiler does not turn the transfer into a tail call.
 struct PromiseBase {
     std::coroutine_handle<> continuation;
+    std::atomic<bool> other_side_done{false};
+
+    struct FinalAwaiter {
+        bool await_ready() const noexcept { return false; }
+        template <class Promise>
+        std::coroutine_handle<> await_suspend(std::coroutine_handle<Promise> done) const noexcept {
+            auto& promise = done.promise();
+            if (promise.other_side_done.exchange(true, std::memory_order_acq_rel)) {
+                return promise.continuation;  // the awaiter is suspended: continue it here
+            }
+            return std::noop_coroutine();  // the awaiter has not suspended yet and goes on itself
+        }
+        void await_resume() const noexcept {}
+    };
 
     std::suspend_always initial_suspend() const noexcept { return {}; }
     FinalAwaiter final_suspend() const noexcept { return {}; }
@@ -83,9 +89,12 @@ class [[nodiscard]] Task {
       public:
         explicit Awaiter(std::coroutine_handle<promise_type> task) noexcept : task_(task) {}
         bool await_ready() const noexcept { return false; }
-        std::coroutine_handle<> await_suspend(std::coroutine_handle<> waiting) const noexcept {
-            task_.promise().continuation = waiting;
-            return task_;
+        bool await_suspend(std::coroutine_handle<> waiting) const noexcept {
+            auto& promise = task_.promise();
+            promise.continuation = waiting;
+            task_.resume();
+            // False when the task has already ended: the awaiter then goes on at once.
+            return !promise.other_side_done.exchange(true, std::memory_order_acq_rel);
         }
         T await_resume() const { return task_.promise().take(); }
 
