@@ -286,6 +286,7 @@ Result<Url> UrlParser::run() {
     // https://url.spec.whatwg.org/#concept-basic-url-parser
     // 5-7. The buffer and the flags start empty; the pointer at the first code point.
     std::string buffer;
+    buffer.reserve(input_.size());
     bool at_sign_seen = false;
     bool inside_brackets = false;
     bool password_token_seen = false;
@@ -318,7 +319,7 @@ Result<Url> UrlParser::run() {
                     buffer += ascii_lower(c);
                 } else if (c == ':') {
                     // 2.2-2.4. The scheme is complete.
-                    set_scheme(std::move(buffer));
+                    set_scheme(buffer);  // copied: the buffer keeps its capacity
                     buffer.clear();
                     if (scheme_ == "file") {
                         // 2.5. File URLs have a state of their own.

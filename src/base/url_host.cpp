@@ -115,16 +115,16 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view input) {
 
 // https://url.spec.whatwg.org/#ends-in-a-number-checker
 bool ends_in_a_number(std::string_view input) {
-    // 1. Split on '.'.
-    auto parts = split_on_dots(input);
-    // 2. A trailing empty part is dropped, unless it is the only one.
-    if (parts.back().empty()) {
-        if (parts.size() == 1)
+    // 1-2. Only the last part counts; a trailing empty part is dropped unless it is the
+    // only one.
+    if (input.ends_with('.')) {
+        if (input.size() == 1)
             return false;
-        parts.pop_back();
+        input.remove_suffix(1);
     }
+    const std::size_t dot = input.rfind('.');
+    const std::string_view last = dot == std::string_view::npos ? input : input.substr(dot + 1);
     // 3-4. The last part is all decimal digits...
-    const std::string_view last = parts.back();
     if (!last.empty() && std::ranges::all_of(last, is_ascii_digit))
         return true;
     // 5. ...or any other IPv4 number (hex, octal).
@@ -373,9 +373,11 @@ Result<std::string> parse_host(std::string_view input, bool is_opaque) {
     if (is_opaque)
         return parse_opaque_host(input);
     // 3-4. Percent-decode into the domain (UTF-8; domain_to_ascii rejects malformed bytes).
-    const std::string domain = percent_decode(input);
+    // Most hosts hold no '%', and then need no decoded copy.
+    const bool has_percent = input.find('%') != std::string_view::npos;
+    const std::string decoded = has_percent ? percent_decode(input) : std::string();
     // 5-6. Domain to ASCII.
-    auto ascii_domain = domain_to_ascii(domain);
+    auto ascii_domain = domain_to_ascii(has_percent ? std::string_view(decoded) : input);
     if (!ascii_domain)
         return ascii_domain;
     // 7. No forbidden domain code points may remain.

@@ -1,6 +1,8 @@
 #include "base/url_pattern.hpp"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 
 #include "base/url_host.hpp"
 

@@ -1,5 +1,6 @@
 #include "base/url_utf8.hpp"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace ventarol::base {
@@ -52,6 +53,10 @@ std::size_t sequence_length(std::string_view s, std::size_t pos, std::size_t* ma
 }  // namespace
 
 bool is_valid_utf8(std::string_view bytes) {
+    // Most URLs are ASCII; that check is one cheap pass.
+    if (std::ranges::all_of(bytes, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        return true;
+    }
     for (std::size_t pos = 0; pos < bytes.size();) {
         std::size_t maximal = 0;
         const std::size_t length = sequence_length(bytes, pos, &maximal);
