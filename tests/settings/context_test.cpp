@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <ranges>
 #include <string>
 #include <vector>
@@ -136,6 +139,27 @@ TEST_F(ContextTest, HoldsThePackagedContentAndThePolicyForTheSiteHost) {
     EXPECT_TRUE(policy.judge("versao_app", "main", "main", Origin::make_local()));
     EXPECT_TRUE(policy.judge("versao_app", "main", "main", Origin::make_remote(*page)));
     EXPECT_FALSE(policy.judge("versao_app", "main", "main", Origin::make_remote(*other)));
+}
+
+}  // namespace
+}  // namespace ventarol::settings
+
+namespace ventarol::settings {
+namespace {
+
+// The shell's bridge script, then the updater's page interface: whichever of the two files
+// the tree holds, byte for byte and in that order.
+TEST_F(ContextTest, PageScriptsAreTheShellsScriptsInOrder) {
+    std::vector<std::string> expected;
+    for (const char* file : {"/src/shell/gtk/bridge.js", "/src/shell/updater.js"}) {
+        const std::filesystem::path path = std::string{VENTAROL_SOURCE_DIR} + file;
+        if (std::filesystem::exists(path)) {
+            std::ifstream in(path, std::ios::binary);
+            expected.emplace_back(std::istreambuf_iterator<char>(in),
+                                  std::istreambuf_iterator<char>());
+        }
+    }
+    EXPECT_EQ(context().page_scripts, expected);
 }
 
 }  // namespace
