@@ -13,7 +13,8 @@ import sys
 import zlib
 from pathlib import Path
 
-from embed_bytes import byte_array, write_if_changed
+sys.dont_write_bytecode = True  # runs from the build; leave no cache in the source tree
+from embed_bytes import byte_array, write_if_changed  # noqa: E402
 
 SIGNATURE = b"\x89PNG\r\n\x1a\n"
 
