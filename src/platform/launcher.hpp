@@ -21,12 +21,17 @@ inline constexpr long access_denied = 5;
 inline constexpr long out_of_memory = 8;
 inline constexpr long bad_format = 11;
 inline constexpr long sharing_violation = 26;
+inline constexpr long association_incomplete = 27;
+inline constexpr long dde_timeout = 28;
+inline constexpr long dde_failed = 29;
+inline constexpr long dde_busy = 30;
+inline constexpr long no_association = 31;
 inline constexpr long dll_not_found = 32;
 inline constexpr long started = 42;  // any value above 32 means started
 }  // namespace launch_code
 
 // Starts `program` with `parameters`, without a working folder, shown, and does not wait for
-// it. `verb` must be "open"; others fail with no_association (31). A program named without a
+// it. `verb` must be "open"; others fail with no_association. A program named without a
 // folder is searched for in PATH.
 long launch(std::string_view verb, const std::filesystem::path& program,
             const std::string& parameters);

@@ -1,0 +1,13 @@
+#include "platform/process_exit.hpp"
+
+#include <unistd.h>
+
+namespace ventarol::platform {
+
+// _exit rather than exit: exit would run static destructors and exit handlers while the other
+// threads (event loop, workers, I/O) still run; _exit ends them all at once.
+void exit_process(int code) {
+    ::_exit(code);
+}
+
+}  // namespace ventarol::platform

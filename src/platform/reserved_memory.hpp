@@ -1,0 +1,42 @@
+#pragma once
+
+// A contiguous range of address space reserved up front and made usable from its start as it is
+// needed. Reserved but unused pages cost neither memory nor commit charge; used pages never move.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/files.hpp"
+
+namespace ventarol::platform {
+
+class ReservedMemory {
+  public:
+    // Reserves at least `size` bytes of address space, inaccessible until committed.
+    static OsResult<ReservedMemory> reserve(std::size_t size);
+
+    ReservedMemory() = default;
+    ReservedMemory(ReservedMemory&& other) noexcept;
+    ReservedMemory& operator=(ReservedMemory&& other) noexcept;
+    ReservedMemory(const ReservedMemory&) = delete;
+    ReservedMemory& operator=(const ReservedMemory&) = delete;
+    ~ReservedMemory();
+
+    // Makes at least the first `bytes` bytes readable and writable (whole pages, never more
+    // than reserved). Already committed bytes stay as they are.
+    OsResult<void> commit(std::size_t bytes);
+
+    std::uint8_t* data() const { return base_; }
+    std::size_t reserved() const { return reserved_; }
+    std::size_t committed() const { return committed_; }
+
+  private:
+    ReservedMemory(std::uint8_t* base, std::size_t reserved) : base_(base), reserved_(reserved) {}
+    void release() noexcept;
+
+    std::uint8_t* base_ = nullptr;
+    std::size_t reserved_ = 0;
+    std::size_t committed_ = 0;
+};
+
+}  // namespace ventarol::platform

@@ -1,0 +1,215 @@
+#include "update/installer.hpp"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+
+#include "platform/launcher.hpp"
+#include "platform/os_error.hpp"
+#include "update/command_line.hpp"
+
+namespace ventarol::update {
+
+namespace {
+
+constexpr std::string_view invalid_format_text = "invalid updater binary format";
+constexpr std::string_view too_many_folders_text = "too many temporary files exist";
+constexpr std::string_view exit_returned_text =
+    "the process did not end after the installer started";
+
+constexpr std::string_view out_of_resources_text = "the system is out of memory or resources";
+constexpr std::string_view sharing_violation_text = "a sharing violation occurred";
+constexpr std::string_view no_association_text = "no application is associated with the installer";
+constexpr std::string_view dde_failed_text = "the DDE transaction failed";
+constexpr std::string_view dll_not_found_text = "the specified DLL was not found";
+constexpr std::string_view launch_failed_prefix = "ShellExecuteW failed with code ";
+
+enum class PackageKind { setup_program, windows_installer };
+
+constexpr std::array<std::uint8_t, 2> setup_program_magic{0x4D, 0x5A};  // "MZ"
+constexpr std::array<std::uint8_t, 8> windows_installer_magic{0xD0, 0xCF, 0x11, 0xE0,
+                                                              0xA1, 0xB1, 0x1A, 0xE1};
+
+constexpr std::size_t folder_tries = 65536;
+constexpr std::size_t reseed_at_try = 3;  // the fourth
+constexpr std::size_t random_name_length = 6;
+constexpr std::string_view name_alphabet =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+constexpr std::string_view open_verb = "open";
+constexpr std::string_view system_root_variable = "SYSTEMROOT";
+constexpr std::string_view msiexec_under_system_root = "\\System32\\msiexec.exe";
+constexpr std::string_view msiexec = "msiexec.exe";
+
+bool starts_with(std::span<const std::uint8_t> bytes, std::span<const std::uint8_t> prefix) {
+    return bytes.size() >= prefix.size() && std::ranges::equal(bytes.first(prefix.size()), prefix);
+}
+
+std::optional<PackageKind> package_kind(std::span<const std::uint8_t> package) {
+    if (starts_with(package, setup_program_magic)) {
+        return PackageKind::setup_program;
+    }
+    if (starts_with(package, windows_installer_magic)) {
+        return PackageKind::windows_installer;
+    }
+    return std::nullopt;
+}
+
+std::string_view extension(PackageKind kind) {
+    return kind == PackageKind::setup_program ? ".exe" : ".msi";
+}
+
+// The operating system's error with the path concerned:
+// Permission denied (os error 13) at path "/tmp/Ventarol-1.0.4-updater-k3X9aQ"
+base::Error path_error(platform::OsError code, const std::filesystem::path& path) {
+    return base::Error(platform::os_error_text(code) + " at path \"" + path.string() + "\"");
+}
+
+std::string random_name(std::mt19937_64& generator) {
+    std::uniform_int_distribution<std::size_t> pick(0, name_alphabet.size() - 1);
+    std::string name;
+    for (std::size_t i = 0; i < random_name_length; ++i) {
+        name += name_alphabet[pick(generator)];
+    }
+    return name;
+}
+
+// Step 2: a new folder "<prefix>XXXXXX" in the temporary folder.
+base::Result<std::filesystem::path> create_temp_folder(platform::InstallerOs& os,
+                                                       const std::string& prefix) {
+    const std::filesystem::path temp = os.temp_dir();
+    std::mt19937_64 generator(os.random_seed());
+    for (std::size_t attempt = 0; attempt < folder_tries; ++attempt) {
+        if (attempt == reseed_at_try) {
+            generator.seed(os.random_seed());
+        }
+        const std::filesystem::path folder = temp / (prefix + random_name(generator));
+        const auto created = os.create_dir(folder);
+        if (!created) {
+            return std::unexpected(path_error(created.error(), folder));
+        }
+        if (*created == platform::DirCreation::created) {
+            return folder;
+        }
+    }
+    return base::fail(std::string(too_many_folders_text));
+}
+
+// Step 3: the package written to a file that did not exist; a partial file is deleted.
+base::Result<void> write_installer_file(platform::InstallerOs& os,
+                                        const std::filesystem::path& file,
+                                        std::span<const std::uint8_t> package) {
+    auto created = os.create_new_file(file);
+    if (!created) {
+        return std::unexpected(path_error(created.error(), file));
+    }
+    auto written = (*created)->write_all(package);
+    if (written) {
+        written = (*created)->close();
+    }
+    if (!written) {
+        created->reset();
+        (void)os.remove_file(file);
+        return std::unexpected(path_error(written.error(), file));
+    }
+    return {};
+}
+
+// Step 5: the installer file itself, or msiexec for a Windows Installer package.
+std::filesystem::path program_to_start(platform::InstallerOs& os, PackageKind kind,
+                                       const std::filesystem::path& file) {
+    if (kind == PackageKind::setup_program) {
+        return file;
+    }
+    if (auto system_root = os.environment_variable(std::string(system_root_variable))) {
+        return *system_root + std::string(msiexec_under_system_root);
+    }
+    return std::string(msiexec);
+}
+
+base::Error launch_error(long code) {
+    switch (code) {
+        case platform::launch_code::out_of_resources:
+            return base::Error(std::string(out_of_resources_text));
+        case platform::launch_code::file_not_found:
+        case platform::launch_code::path_not_found:
+        case platform::launch_code::access_denied:
+        case platform::launch_code::out_of_memory:
+        case platform::launch_code::bad_format:
+            return base::Error(platform::launch_error_message(code) + " (os error " +
+                               std::to_string(code) + ")");
+        case platform::launch_code::sharing_violation:
+            return base::Error(std::string(sharing_violation_text));
+        case platform::launch_code::association_incomplete:
+        case platform::launch_code::no_association:
+            return base::Error(std::string(no_association_text));
+        case platform::launch_code::dde_timeout:
+        case platform::launch_code::dde_failed:
+        case platform::launch_code::dde_busy:
+            return base::Error(std::string(dde_failed_text));
+        case platform::launch_code::dll_not_found:
+            return base::Error(std::string(dll_not_found_text));
+        default:
+            return base::Error(std::string(launch_failed_prefix) + std::to_string(code));
+    }
+}
+
+}  // namespace
+
+base::Error hand_off(std::span<const std::uint8_t> package, const AvailableUpdate& update,
+                     platform::InstallerOs& os) {
+    // 1. The package kind from the first bytes; nothing is written for anything else.
+    const auto kind = package_kind(package);
+    if (!kind) {
+        return base::Error(std::string(invalid_format_text));
+    }
+
+    // 2. and 3. The installer file in a new temporary folder.
+    const InstallerSettings& installer = update.installer;
+    const std::string stem = installer.app_name + "-" + update.version;
+    const auto folder = create_temp_folder(os, stem + "-updater-");
+    if (!folder) {
+        return folder.error();
+    }
+    const std::filesystem::path file =
+        *folder / (stem + "-installer" + std::string(extension(*kind)));
+    if (auto written = write_installer_file(os, file, package); !written) {
+        return written.error();
+    }
+
+    // 4. The before-exit action runs whether or not the start succeeds.
+    if (installer.before_exit) {
+        installer.before_exit();
+    }
+
+    // 5. to 7. Program and parameter text.
+    const CommandLineInputs inputs{
+        .install_mode = installer.config.windows.install_mode,
+        .restart_after_install = installer.restart_after_install,
+        .program_args = installer.program_args,
+        .installer_args = installer.config.windows.installer_args,
+    };
+    const std::vector<std::string> arguments = *kind == PackageKind::setup_program
+                                                   ? setup_program_arguments(inputs)
+                                                   : windows_installer_arguments(inputs, file);
+    const std::filesystem::path program = program_to_start(os, *kind, file);
+
+    // 8. to 10. Start it; once it runs, end the process; else remove the file, keep the folder.
+    const long code = os.launch(open_verb, program, join_arguments(arguments));
+    if (code > 32) {
+        os.exit_process(0);
+        return base::Error(std::string(exit_returned_text));
+    }
+    (void)os.remove_file(file);
+    return launch_error(code);
+}
+
+base::Error hand_off(std::span<const std::uint8_t> package, const AvailableUpdate& update) {
+    platform::SystemInstallerOs os;
+    return hand_off(package, update, os);
+}
+
+}  // namespace ventarol::update
