@@ -4,19 +4,23 @@
 
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "base/error.hpp"
 #include "settings/context.hpp"
 
 namespace ventarol::shell {
 
+struct WindowSpec;
+class Window;
+
 // What a running application offers its handle; the GTK backend and test doubles implement it.
 class AppCore {
-public:
+  public:
     virtual ~AppCore() = default;
 
     virtual const settings::ApplicationContext& context() const = 0;
@@ -31,10 +35,12 @@ public:
     // Stops the loop, cleans up, starts the executable again with the same arguments and
     // ends this process.
     [[noreturn]] virtual void restart() = 0;
+    // Opens a window with a web view (main thread only). Cores without windows fail.
+    virtual base::Result<std::shared_ptr<Window>> create_window(WindowSpec spec);
 };
 
 class AppHandle {
-public:
+  public:
     explicit AppHandle(std::shared_ptr<AppCore> core) : core_(std::move(core)) {}
 
     const settings::ApplicationContext& context() const { return core_->context(); }
@@ -45,9 +51,13 @@ public:
     const std::vector<std::string>& arguments() const { return core_->arguments(); }
     void run_on_main(std::function<void()> fn) const { core_->run_on_main(std::move(fn)); }
     void cleanup() const { core_->cleanup(); }
-    [[noreturn]] void restart() const { core_->restart(); }
+    [[noreturn]] void restart() const {
+        core_->restart();
+        std::unreachable();  // the compiler does not carry [[noreturn]] through a virtual call
+    }
+    base::Result<std::shared_ptr<Window>> create_window(WindowSpec spec) const;
 
-private:
+  private:
     std::shared_ptr<AppCore> core_;
 };
 

@@ -1,0 +1,65 @@
+#include "app/setup_hook.hpp"
+
+#include <utility>
+
+#include "app/navigation_policy.hpp"
+#include "settings/build_config.hpp"
+#include "settings/product.hpp"
+#include "shell/focus_memory_rule.hpp"
+#include "shell/local_content.hpp"
+
+namespace ventarol::app {
+
+namespace {
+
+constexpr std::string_view kLabel = "main";
+constexpr std::string_view kStartPage = "index.html";
+constexpr std::string_view kTitle = "Ventarol";
+constexpr shell::Size kInnerSize{1280, 800};
+constexpr shell::Size kMinInnerSize{380, 600};
+constexpr shell::Rgba kBackground{4, 13, 32, 255};
+constexpr std::string_view kEngineArguments =
+    "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection --disable-gpu "
+    "--disable-gpu-compositing --disable-background-networking --disable-component-update";
+
+void append_product_tag(shell::Engine& engine) {
+    auto* user_agent = engine.user_agent();
+    if (user_agent == nullptr) {
+        return;
+    }
+    const auto current = user_agent->get();
+    if (!current) {
+        return;
+    }
+    (void)user_agent->set(*current + " " + std::string{settings::product_tag});
+}
+
+}  // namespace
+
+base::Result<void> open_main_window(shell::AppHandle app, shell::NavigationHandler on_navigation) {
+    auto window = shell::WindowBuilder{std::move(app), std::string{kLabel}, std::string{kStartPage}}
+                      .title(std::string{kTitle})
+                      .inner_size(kInnerSize)
+                      .min_inner_size(kMinInnerSize)
+                      .centered()
+                      .background(kBackground)
+                      .engine_arguments(std::string{kEngineArguments})
+                      .on_navigation(std::move(on_navigation))
+                      .build();
+    if (!window) {
+        return std::unexpected(window.error());
+    }
+    (*window)->with_engine(append_product_tag);
+    (*window)->add_event_listener(shell::focus_memory_rule(*window));
+    return {};
+}
+
+base::Result<void> setup(shell::AppHandle app) {
+    NavigationPolicy policy{std::string{shell::kLocalHost},
+                            std::string{settings::build_config::site_host}};
+    return open_main_window(std::move(app), [policy = std::move(policy)](const base::Url& url) {
+        return policy.decide(url);
+    });
+}
+
+}  // namespace ventarol::app

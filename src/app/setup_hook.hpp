@@ -1,0 +1,17 @@
+#pragma once
+
+// The setup hook: opens the main window on the start page.
+
+#include "shell/app_handle.hpp"
+#include "shell/window.hpp"
+
+namespace ventarol::app {
+
+// Opens the main window with `on_navigation` as its navigation handler, appends the product tag
+// to the engine's user agent and installs the focus memory rule.
+base::Result<void> open_main_window(shell::AppHandle app, shell::NavigationHandler on_navigation);
+
+// The same with the navigation policy of this program.
+base::Result<void> setup(shell::AppHandle app);
+
+}  // namespace ventarol::app

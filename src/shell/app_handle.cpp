@@ -1,0 +1,19 @@
+#include "shell/app_handle.hpp"
+
+#include "shell/window.hpp"
+
+namespace ventarol::shell {
+
+namespace {
+constexpr std::string_view kNoWindowsText = "this application cannot open windows";
+}
+
+base::Result<std::shared_ptr<Window>> AppCore::create_window(WindowSpec /*spec*/) {
+    return base::fail(std::string{kNoWindowsText});
+}
+
+base::Result<std::shared_ptr<Window>> AppHandle::create_window(WindowSpec spec) const {
+    return core_->create_window(std::move(spec));
+}
+
+}  // namespace ventarol::shell

@@ -1,0 +1,210 @@
+#include "shell/gtk/backend.hpp"
+
+#include <gtk/gtk.h>
+#include <unistd.h>
+#include <webkit2/webkit2.h>
+
+#include <cerrno>
+#include <cstring>
+#include <future>
+#include <map>
+#include <thread>
+
+#include "platform/fatal.hpp"
+#include "shell/bridge.hpp"
+#include "shell/gtk/gobject.hpp"
+#include "shell/gtk/local_scheme.hpp"
+#include "shell/gtk/main_thread.hpp"
+#include "shell/gtk/web_window.hpp"
+
+namespace ventarol::shell::gtk {
+
+namespace {
+
+constexpr std::string_view kNoDisplayText = "unable to initialise GTK: no display available";
+constexpr std::string_view kRestartFailedText = "unable to restart the application: ";
+constexpr char kSelfExecutable[] = "/proc/self/exe";
+
+struct MainLoopUnref {
+    void operator()(GMainLoop* loop) const { g_main_loop_unref(loop); }
+};
+
+// Web data lives in per-user folders named after the application identifier.
+GObjectPtr<WebKitWebContext> make_web_context(const std::string& identifier) {
+    const GString data_dir{g_build_filename(g_get_user_data_dir(), identifier.c_str(), nullptr)};
+    const GString cache_dir{g_build_filename(g_get_user_cache_dir(), identifier.c_str(), nullptr)};
+    const GObjectPtr<WebKitWebsiteDataManager> data_manager{WEBKIT_WEBSITE_DATA_MANAGER(
+        g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data_dir.get(),
+                     "base-cache-directory", cache_dir.get(), nullptr))};
+    return GObjectPtr<WebKitWebContext>{
+        webkit_web_context_new_with_website_data_manager(data_manager.get())};
+}
+
+class Core final : public AppCore, public std::enable_shared_from_this<Core> {
+  public:
+    Core(ApplicationParts parts, std::vector<std::string> arguments)
+        : parts_(std::move(parts)),
+          arguments_(std::move(arguments)),
+          main_thread_(std::this_thread::get_id()),
+          loop_(g_main_loop_new(nullptr, FALSE)),
+          web_context_(make_web_context(parts_.context.settings.identifier)),
+          bridge_(
+              [this](std::string_view command, std::string_view window, std::string_view webview,
+                     const settings::Origin& origin) {
+                  return parts_.context.access_policy.judge(command, window, webview, origin);
+              },
+              parts_.command_handler) {
+        register_local_scheme(web_context_.get(), parts_.context.packaged_content);
+    }
+
+    ~Core() override {
+        leaving_ = true;
+        windows_.clear();
+    }
+
+    int run() {
+        g_idle_add(
+            [](gpointer self) {
+                auto& core = *static_cast<Core*>(self);
+                run_setup_hook(core.parts_.setup, AppHandle{core.shared_from_this()});
+                return G_SOURCE_REMOVE;
+            },
+            this);
+        g_main_loop_run(loop_.get());
+        return 0;
+    }
+
+    const settings::ApplicationContext& context() const override { return parts_.context; }
+
+    const nlohmann::ordered_json* component_settings(std::string_view name) const override {
+        const auto found = parts_.component_settings.find(name);
+        return found != parts_.component_settings.end() ? &found->second : nullptr;
+    }
+
+    const std::vector<std::string>& arguments() const override { return arguments_; }
+
+    void run_on_main(std::function<void()> fn) override {
+        if (on_main_thread()) {
+            fn();
+        } else {
+            invoke_on_main(std::move(fn));
+        }
+    }
+
+    // Web data is written by WebKit's own processes as it changes; what is left to do before the
+    // process is handed over is to stop every page from loading further.
+    void cleanup() override {
+        run_on_main_and_wait([this] {
+            for (const auto& [label, window] : windows_) {
+                window->stop_loading();
+            }
+        });
+    }
+
+    [[noreturn]] void restart() override {
+        run_on_main_and_wait([this] {
+            leaving_ = true;
+            g_main_loop_quit(loop_.get());
+        });
+        cleanup();
+        std::vector<char*> argv;
+        for (auto& argument : arguments_) {
+            argv.push_back(argument.data());
+        }
+        argv.push_back(nullptr);
+        ::execv(kSelfExecutable, argv.data());
+        platform::fatal(std::string{kRestartFailedText} + std::strerror(errno));
+    }
+
+    base::Result<std::shared_ptr<Window>> create_window(WindowSpec spec) override {
+        if (windows_.contains(spec.label)) {
+            return base::fail("a window labelled `" + spec.label + "` is already open");
+        }
+        const std::weak_ptr<Core> weak = weak_from_this();
+        WindowServices services{
+            .web_context = web_context_.get(),
+            .icon = &parts_.context.default_window_icon,
+            .page_scripts = &parts_.context.page_scripts,
+            .on_call =
+                [weak](std::string_view message, const CallSite& site, Responder responder) {
+                    if (auto core = weak.lock()) {
+                        core->bridge_.deliver(message, site, AppHandle{core}, std::move(responder));
+                    }
+                },
+            .on_destroyed =
+                [weak](const std::string& label) {
+                    if (auto core = weak.lock()) {
+                        core->window_destroyed(label);
+                    }
+                },
+        };
+        auto label = spec.label;
+        auto window = WebWindow::open(std::move(spec), std::move(services));
+        windows_.emplace(std::move(label), window);
+        ++open_windows_;
+        return window;
+    }
+
+  private:
+    bool on_main_thread() const { return std::this_thread::get_id() == main_thread_; }
+
+    void run_on_main_and_wait(std::function<void()> fn) {
+        if (on_main_thread()) {
+            fn();
+            return;
+        }
+        std::promise<void> done;
+        invoke_on_main([&] {
+            fn();
+            done.set_value();
+        });
+        done.get_future().wait();
+    }
+
+    void window_destroyed(const std::string& label) {
+        // Dropped later: the window is still inside its own destroy handler.
+        post_to_main([weak = weak_from_this(), label] {
+            if (auto core = weak.lock()) {
+                core->windows_.erase(label);
+            }
+        });
+        --open_windows_;
+        if (open_windows_ == 0 && !leaving_) {
+            g_main_loop_quit(loop_.get());
+        }
+    }
+
+    ApplicationParts parts_;
+    std::vector<std::string> arguments_;
+    std::thread::id main_thread_;
+    std::unique_ptr<GMainLoop, MainLoopUnref> loop_;
+    GObjectPtr<WebKitWebContext> web_context_;
+    Bridge bridge_;
+    std::map<std::string, std::shared_ptr<WebWindow>, std::less<>> windows_;
+    std::size_t open_windows_ = 0;
+    bool leaving_ = false;
+};
+
+class Runner final : public Application {
+  public:
+    explicit Runner(std::shared_ptr<Core> core) : core_(std::move(core)) {}
+    int run() override { return core_->run(); }
+
+  private:
+    std::shared_ptr<Core> core_;
+};
+
+}  // namespace
+
+Backend backend(std::vector<std::string> arguments) {
+    return [arguments = std::move(arguments)](
+               ApplicationParts parts) -> base::Result<std::unique_ptr<Application>> {
+        if (!gtk_init_check(nullptr, nullptr)) {
+            return base::fail(std::string{kNoDisplayText});
+        }
+        auto core = std::make_shared<Core>(std::move(parts), arguments);
+        return std::make_unique<Runner>(std::move(core));
+    };
+}
+
+}  // namespace ventarol::shell::gtk

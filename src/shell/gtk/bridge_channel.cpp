@@ -1,0 +1,80 @@
+#include "shell/gtk/bridge_channel.hpp"
+
+#include <memory>
+
+#include "shell/gtk/gobject.hpp"
+#include "shell/gtk/main_thread.hpp"
+#include "shell/gtk/scripts.hpp"
+
+namespace ventarol::shell::gtk {
+
+namespace {
+
+constexpr char kBridgeWorld[] = "ventarol-bridge";
+
+// A reply still owed to the page, with the script context its value is made in.
+struct PendingReply {
+    WebKitScriptMessageReply* reply;
+    JSCContext* context;
+
+    PendingReply(WebKitScriptMessageReply* r, JSCValue* message)
+        : reply(webkit_script_message_reply_ref(r)),
+          context(JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)))) {}
+    PendingReply(const PendingReply&) = delete;
+    PendingReply& operator=(const PendingReply&) = delete;
+    ~PendingReply() {
+        webkit_script_message_reply_unref(reply);
+        g_object_unref(context);
+    }
+};
+
+// WebKit objects belong to the main thread, so the last reference is dropped there.
+struct ReleaseOnMain {
+    void operator()(PendingReply* pending) const {
+        invoke_on_main([owned = std::shared_ptr<PendingReply>(pending)] {});
+    }
+};
+
+void add_script(WebKitUserContentManager* manager, const char* source, const char* world) {
+    WebKitUserScript* script =
+        world != nullptr
+            ? webkit_user_script_new_for_world(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
+                                               nullptr, nullptr)
+            : webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(manager, script);
+    webkit_user_script_unref(script);
+}
+
+void answer(PendingReply& pending, const CommandResult& result) {
+    if (result.ok) {
+        const GObjectPtr<JSCValue> value{
+            jsc_value_new_string(pending.context, result.json.c_str())};
+        webkit_script_message_reply_return_value(pending.reply, value.get());
+    } else {
+        webkit_script_message_reply_return_error_message(pending.reply, result.json.c_str());
+    }
+}
+
+}  // namespace
+
+void install_bridge(WebKitUserContentManager* manager,
+                    const std::vector<std::string>& page_scripts) {
+    webkit_user_content_manager_register_script_message_handler_with_reply(manager, kMessageHandler,
+                                                                           kBridgeWorld);
+    add_script(manager, scripts::kRelay, kBridgeWorld);
+    for (const auto& script : page_scripts) {
+        add_script(manager, script.c_str(), nullptr);
+    }
+}
+
+Responder reply_responder(WebKitScriptMessageReply* reply, JSCValue* message) {
+    std::shared_ptr<PendingReply> pending{std::make_unique<PendingReply>(reply, message).release(),
+                                          ReleaseOnMain{}};
+    return Responder{[pending = std::move(pending)](CommandResult result) {
+        invoke_on_main([pending, result = std::move(result)] { answer(*pending, result); });
+    }};
+}
+
+}  // namespace ventarol::shell::gtk

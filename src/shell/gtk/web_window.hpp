@@ -1,0 +1,92 @@
+#pragma once
+
+// A GTK window with a WebKit web view filling it.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "settings/context.hpp"
+#include "shell/bridge.hpp"
+#include "shell/window.hpp"
+
+namespace ventarol::shell::gtk {
+
+// What a window takes from its application.
+struct WindowServices {
+    WebKitWebContext* web_context = nullptr;
+    const std::optional<settings::WindowIcon>* icon = nullptr;
+    const std::vector<std::string>* page_scripts = nullptr;
+    // Delivers one relayed bridge message of this window.
+    std::function<void(std::string_view message, const CallSite& site, Responder responder)>
+        on_call;
+    // Told once the window has been destroyed (after its listeners saw `closed`).
+    std::function<void(const std::string& label)> on_destroyed;
+};
+
+// The engine of a WebKit web view: its user agent lives in the view's settings.
+class WebKitEngine final : public Engine, public UserAgentCapability {
+  public:
+    explicit WebKitEngine(WebKitSettings* settings) : settings_(settings) {}
+    UserAgentCapability* user_agent() override { return this; }
+    base::Result<std::string> get() override;
+    base::Result<void> set(const std::string& user_agent) override;
+
+  private:
+    WebKitSettings* settings_;
+};
+
+class WebWindow final : public Window {
+  public:
+    // Creates the window, starts loading its page and shows it.
+    static std::shared_ptr<WebWindow> open(WindowSpec spec, WindowServices services);
+    WebWindow(WindowSpec spec, WindowServices services);
+    ~WebWindow() override;
+
+    WebWindow(const WebWindow&) = delete;
+    WebWindow& operator=(const WebWindow&) = delete;
+
+    // Window
+    const std::string& label() const override { return spec_.label; }
+    void with_engine(const std::function<void(Engine&)>& fn) override;
+    void add_event_listener(WindowEventListener listener) override;
+
+    // Closes the window (its listeners see `closed`).
+    void close();
+    void stop_loading();
+
+  private:
+    void build();
+    void emit(WindowEvent event);
+    void destroyed();
+    bool decide_navigation(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
+    void receive_message(JSCValue* message, WebKitScriptMessageReply* reply);
+
+    static void on_realize(GtkWidget* widget, gpointer self);
+    static gboolean on_focus_in(GtkWidget* widget, GdkEvent* event, gpointer self);
+    static gboolean on_focus_out(GtkWidget* widget, GdkEvent* event, gpointer self);
+    static void on_destroy(GtkWidget* widget, gpointer self);
+    static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                     WebKitPolicyDecisionType type, gpointer self);
+    static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent event, const char* uri,
+                                   GError* error, gpointer self);
+    static gboolean on_message(WebKitUserContentManager* manager, JSCValue* message,
+                               WebKitScriptMessageReply* reply, gpointer self);
+
+    WindowSpec spec_;
+    WindowServices services_;
+    std::vector<WindowEventListener> listeners_;
+    GtkWidget* window_ = nullptr;  // owned by GTK's list of toplevels until destroyed
+    WebKitWebView* view_ = nullptr;
+    WebKitUserContentManager* content_manager_ = nullptr;
+    WebKitSettings* settings_ = nullptr;
+    std::optional<WebKitEngine> engine_;
+};
+
+}  // namespace ventarol::shell::gtk
