@@ -194,54 +194,54 @@ class Handler(http.server.BaseHTTPRequestHandler):
                    "body_length": length})
         routes = state.routes()
         route_path = self.path.split("?", 1)[0]
-        spec = routes.get(route_path, routes.get("*"))
-        if spec is None:
-            spec = {"status": 404, "body": "not found"}
+        route = routes.get(route_path, routes.get("*"))
+        if route is None:
+            route = {"status": 404, "body": "not found"}
         try:
-            self.send(spec)
+            self.send(route)
             state.log({"event": "complete", "listener": self.server.name, "path": self.path})
         except (ConnectionError, ssl.SSLError, OSError):
             self.close_connection = True
             state.log({"event": "aborted", "listener": self.server.name, "path": self.path})
 
-    def send(self, spec):
+    def send(self, route):
         state = self.server.state
-        if "body_base64" in spec:
-            body = base64.b64decode(spec["body_base64"])
-        elif "body_size" in spec:
-            body = Generated(int(spec["body_size"]))
+        if "body_base64" in route:
+            body = base64.b64decode(route["body_base64"])
+        elif "body_size" in route:
+            body = Generated(int(route["body_size"]))
         else:
-            body = state.expand(spec.get("body", "")).encode()
-        headers = spec.get("headers", {})
+            body = state.expand(route.get("body", "")).encode()
+        headers = route.get("headers", {})
         headers = list(headers.items()) if isinstance(headers, dict) else headers
         headers = [(name, state.expand(str(value))) for name, value in headers]
-        if spec.get("gzip"):
+        if route.get("gzip"):
             body = gzip.compress(body.whole() if isinstance(body, Generated) else body)
             headers.append(("Content-Encoding", "gzip"))
-        chunked = bool(spec.get("chunked"))
+        chunked = bool(route.get("chunked"))
         if chunked:
             headers.append(("Transfer-Encoding", "chunked"))
-        elif "content_length" not in spec:
+        elif "content_length" not in route:
             headers.append(("Content-Length", str(len(body))))
-        elif spec["content_length"] is None:
+        elif route["content_length"] is None:
             headers.append(("Connection", "close"))
             self.close_connection = True
         else:
-            headers.append(("Content-Length", str(spec["content_length"])))
-        truncate_at = spec.get("truncate_at")
+            headers.append(("Content-Length", str(route["content_length"])))
+        truncate_at = route.get("truncate_at")
         if truncate_at is not None:
             body = body[:int(truncate_at)]
             self.close_connection = True
 
-        time.sleep(float(spec.get("delay", 0)))
-        self.send_response(int(spec.get("status", 200)))
+        time.sleep(float(route.get("delay", 0)))
+        self.send_response(int(route.get("status", 200)))
         for name, value in headers:
             self.send_header(name, value)
         self.end_headers()
         if self.command == "HEAD":
             return
-        piece_size = int(spec.get("piece_size", 65536))
-        piece_delay = float(spec.get("piece_delay", 0))
+        piece_size = int(route.get("piece_size", 65536))
+        piece_delay = float(route.get("piece_delay", 0))
         for start in range(0, len(body), piece_size):
             if start and piece_delay:
                 time.sleep(piece_delay)
