@@ -60,6 +60,8 @@ class Window {
     virtual void with_engine(const std::function<void(Engine&)>& fn) = 0;
     // The listener sees every later event of this window; it is dropped when the window closes.
     virtual void add_event_listener(WindowEventListener listener) = 0;
+    // Closes the window; its listeners see `closed`.
+    virtual void close() = 0;
 };
 
 using WindowHandle = std::shared_ptr<Window>;

@@ -212,26 +212,30 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
     return static_cast<WebWindow*>(self)->decide_navigation(decision, type) ? TRUE : FALSE;
 }
 
+// WebKitGTK asks about navigations of subframes and of the main frame alike and does not say
+// which is which; only the answer to a load tells whether it is the main frame's document. The
+// handler is asked there, with the address the load ended at after redirects, and a refusal
+// drops the answer before anything of it is shown.
 bool WebWindow::decide_navigation(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
-    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION || !spec_.on_navigation) {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE || !spec_.on_navigation) {
         return false;  // the engine's default
     }
-    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
-        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) {
+        return false;
+    }
+    WebKitURIRequest* request = webkit_response_policy_decision_get_request(response);
     const auto target = base::Url::parse(webkit_uri_request_get_uri(request));
     if (!target || spec_.on_navigation(*target)) {
-        webkit_policy_decision_use(decision);
-    } else {
-        webkit_policy_decision_ignore(decision);
+        return false;
     }
+    webkit_policy_decision_ignore(decision);
     return true;
 }
 
 gboolean WebWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent, const char*, GError* error,
                                    gpointer) {
-    // A refused navigation (a redirect the policy ignored) keeps the current page in place of an
-    // error page.
+    // A refused navigation keeps the current page in place of an error page.
     return g_error_matches(error, WEBKIT_POLICY_ERROR,
                            WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)
                ? TRUE

@@ -57,8 +57,7 @@ class WebWindow final : public Window {
     void with_engine(const std::function<void(Engine&)>& fn) override;
     void add_event_listener(WindowEventListener listener) override;
 
-    // Closes the window (its listeners see `closed`).
-    void close();
+    void close() override;
     void stop_loading();
 
   private:
