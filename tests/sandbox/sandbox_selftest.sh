@@ -36,7 +36,9 @@ out=$1 token=$2
 say() { echo "$1" >>"$out/inside"; }
 fetch() { curl -sS --fail -A 'sandbox-selftest/1' "https://$SANDBOX_SITE_HOST$1"; }
 
-[ "$(getent hosts "$SANDBOX_SITE_HOST" | awk '{print $1}')" = 127.0.0.1 ] && say resolves
+# Asked the way GLib asks (IPv4 with AI_ADDRCONFIG), as well as plainly.
+[ "$(getent ahostsv4 "$SANDBOX_SITE_HOST" | awk 'NR == 1 {print $1}')" = 127.0.0.1 ] &&
+    [ "$(getent hosts "$SANDBOX_SITE_HOST" | awk '{print $1}')" = 127.0.0.1 ] && say resolves
 [ "$(fetch '/x?q=1')" = "$token" ] && say fetched
 grep -qxF "$(printf 'GET\t/x?q=1\t200\t%s\tsandbox-selftest/1' "$SANDBOX_SITE_HOST")" \
     "$SANDBOX_ACCESS_LOG" && say logged
