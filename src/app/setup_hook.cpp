@@ -36,7 +36,8 @@ void append_product_tag(shell::Engine& engine) {
 
 }  // namespace
 
-base::Result<void> open_main_window(shell::AppHandle app, shell::NavigationHandler on_navigation) {
+base::Result<shell::WindowHandle> open_main_window(shell::AppHandle app,
+                                                   shell::NavigationHandler on_navigation) {
     auto window = shell::WindowBuilder{std::move(app), std::string{kLabel}, std::string{kStartPage}}
                       .title(std::string{kTitle})
                       .inner_size(kInnerSize)
@@ -51,15 +52,19 @@ base::Result<void> open_main_window(shell::AppHandle app, shell::NavigationHandl
     }
     (*window)->with_engine(append_product_tag);
     (*window)->add_event_listener(shell::focus_memory_rule(*window));
-    return {};
+    return window;
 }
 
 base::Result<void> setup(shell::AppHandle app) {
     NavigationPolicy policy{std::string{shell::kLocalHost},
                             std::string{settings::build_config::site_host}};
-    return open_main_window(std::move(app), [policy = std::move(policy)](const base::Url& url) {
-        return policy.decide(url);
-    });
+    auto window = open_main_window(
+        std::move(app),
+        [policy = std::move(policy)](const base::Url& url) { return policy.decide(url); });
+    if (!window) {
+        return std::unexpected(window.error());
+    }
+    return {};
 }
 
 }  // namespace ventarol::app

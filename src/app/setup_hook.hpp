@@ -9,7 +9,8 @@ namespace ventarol::app {
 
 // Opens the main window with `on_navigation` as its navigation handler, appends the product tag
 // to the engine's user agent and installs the focus memory rule.
-base::Result<void> open_main_window(shell::AppHandle app, shell::NavigationHandler on_navigation);
+base::Result<shell::WindowHandle> open_main_window(shell::AppHandle app,
+                                                   shell::NavigationHandler on_navigation);
 
 // The same with the navigation policy of this program.
 base::Result<void> setup(shell::AppHandle app);

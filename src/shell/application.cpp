@@ -40,7 +40,7 @@ ApplicationBuilder& ApplicationBuilder::setup(SetupHook hook) {
 }
 
 base::Result<std::unique_ptr<Application>> ApplicationBuilder::build(
-    settings::ApplicationContext context) && {
+    settings::ApplicationContext context) {
     settings::ComponentSettings initialised;
     for (const auto& component : components_) {
         const auto found = context.settings.components.find(component.name);

@@ -56,7 +56,7 @@ class ApplicationBuilder {
 
     // Initialises every component with its settings object from the context (null when the
     // settings hold none), in registration order, then has the backend make the application.
-    base::Result<std::unique_ptr<Application>> build(settings::ApplicationContext context) &&;
+    base::Result<std::unique_ptr<Application>> build(settings::ApplicationContext context);
 
   private:
     Backend backend_;

@@ -22,7 +22,7 @@ struct Opened {
         }
         app->window_factory = [this](shell::WindowSpec) { return window; };
     }
-    base::Result<void> open() {
+    base::Result<shell::WindowHandle> open() {
         return open_main_window(shell::AppHandle{app}, [this](const base::Url&) {
             ++navigations;
             return true;
