@@ -1,0 +1,142 @@
+// The real program on a real display (run under xvfb-run with a 1920x1080 screen): its main
+// window as the user sees it, and how it ends.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "x11_close.hpp"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string run(const std::string& command) {
+    const std::unique_ptr<FILE, int (*)(FILE*)> pipe{::popen(command.c_str(), "r"), ::pclose};
+    std::string out;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe.get()) != nullptr) {
+        out += buffer;
+    }
+    while (!out.empty() && out.back() == '\n') {
+        out.pop_back();
+    }
+    return out;
+}
+
+struct Geometry {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+Geometry geometry(const std::string& window) {
+    Geometry g;
+    const auto text = run("xdotool getwindowgeometry --shell " + window);
+    std::sscanf(text.c_str(), "WINDOW=%*d\nX=%d\nY=%d\nWIDTH=%d\nHEIGHT=%d", &g.x, &g.y, &g.width,
+                &g.height);
+    return g;
+}
+
+std::string pixel(const std::string& window, int x, int y) {
+    return run("import -window " + window + " -crop 1x1+" + std::to_string(x) + "+" +
+               std::to_string(y) + " +repage -format '%[pixel:p{0,0}]' info:");
+}
+
+class Program {
+  public:
+    // Arguments are passed to show that they change nothing.
+    Program() {
+        char* argv[] = {const_cast<char*>(VENTAROL_PROGRAM), const_cast<char*>("--ignored"),
+                        const_cast<char*>("https://example.com/"), nullptr};
+        EXPECT_EQ(::posix_spawn(&pid_, VENTAROL_PROGRAM, nullptr, nullptr, argv, environ), 0);
+    }
+    ~Program() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    // The visible window titled "Ventarol", once it is there.
+    std::optional<std::string> window() const {
+        for (auto waited = 0ms; waited < 30s; waited += 50ms) {
+            auto id = run("xdotool search --onlyvisible --name '^Ventarol$' 2>/dev/null");
+            if (!id.empty()) {
+                return id.substr(0, id.find('\n'));
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+        return std::nullopt;
+    }
+
+    // The exit status once the process has ended within `limit`.
+    std::optional<int> wait_exit(std::chrono::milliseconds limit) {
+        for (auto waited = 0ms; waited < limit; waited += 50ms) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+        return std::nullopt;
+    }
+
+  private:
+    pid_t pid_ = -1;
+};
+
+TEST(MainWindow, OpensCentredAtItsSizeOnTheDarkBackgroundAndEndsTheProgramWhenClosed) {
+    Program program;
+    const auto window = program.window();
+    ASSERT_TRUE(window.has_value());
+    // The earliest frame we can catch already has the background colour.
+    EXPECT_EQ(pixel(*window, 2, 2), "srgb(4,13,32)");
+
+    EXPECT_EQ(run("xdotool getwindowname " + *window), "Ventarol");
+    const auto shown = geometry(*window);
+    EXPECT_EQ(shown.width, 1280);
+    EXPECT_EQ(shown.height, 800);
+    EXPECT_EQ(shown.x, (1920 - 1280) / 2);
+    EXPECT_EQ(shown.y, (1080 - 800) / 2);
+
+    std::this_thread::sleep_for(2s);  // the start page has drawn by now
+    EXPECT_EQ(pixel(*window, 5, 5), "srgb(4,13,32)");
+    EXPECT_EQ(pixel(*window, 1275, 795), "srgb(4,13,32)");
+
+    run("xdotool windowsize " + *window + " 100 100");
+    std::this_thread::sleep_for(500ms);
+    const auto shrunk = geometry(*window);
+    EXPECT_EQ(shrunk.width, 380);
+    EXPECT_EQ(shrunk.height, 600);
+
+    ASSERT_TRUE(request_close(*window));
+    EXPECT_EQ(program.wait_exit(15s), std::optional<int>{0});
+}
+
+TEST(MainWindow, TwoStartsGiveTwoIndependentWindows) {
+    Program first;
+    ASSERT_TRUE(first.window().has_value());
+    Program second;
+    std::this_thread::sleep_for(3s);
+    const auto ids = run("xdotool search --onlyvisible --name '^Ventarol$'");
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), '\n'), 1) << ids;
+    ASSERT_TRUE(request_close(ids.substr(0, ids.find('\n'))));
+    // One window closed ends one program; the other keeps running.
+    const auto first_status = first.wait_exit(10s);
+    const auto second_status = second.wait_exit(1s);
+    EXPECT_NE(first_status.has_value(), second_status.has_value());
+}
+
+}  // namespace
