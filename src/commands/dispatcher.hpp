@@ -1,0 +1,34 @@
+#pragma once
+
+// The program's handler of page command calls: `versao_app` answered at once, the two update
+// commands run as command tasks on the task runtime.
+
+#include "base/async/thread_pool.hpp"
+#include "base/http/io_loop.hpp"
+#include "commands/update_environment.hpp"
+#include "shell/command.hpp"
+
+namespace ventarol::commands {
+
+inline constexpr std::string_view kVersionCommand = "versao_app";
+inline constexpr std::string_view kCheckCommand = "verificar_atualizacao";
+inline constexpr std::string_view kInstallCommand = "instalar_atualizacao";
+
+// Usable as a shell::CommandHandler. Keeps no state between calls; `pool` and `loop` must
+// outlive every task it starts.
+class Dispatcher {
+  public:
+    Dispatcher(async::ThreadPool& pool, http::IoLoop& loop, UpdateEnvironment environment = {});
+
+    // Returns true when the name is one of the three commands (compared byte for byte): the
+    // call has then been answered or taken over by a task that answers it. Returns false
+    // without answering for any other name.
+    bool operator()(shell::CommandCall& call) const;
+
+  private:
+    async::ThreadPool* pool_;
+    http::IoLoop* loop_;
+    UpdateEnvironment environment_;
+};
+
+}  // namespace ventarol::commands

@@ -1,0 +1,73 @@
+#include "commands/install_command.hpp"
+
+#include <optional>
+
+#include "commands/updater_construction.hpp"
+#include "update/check.hpp"
+#include "update/download.hpp"
+#include "update/installer.hpp"
+#include "update/signature.hpp"
+
+namespace ventarol::commands {
+
+namespace {
+
+// The system's installer hand-off, which returns only when it failed.
+base::Result<void> hand_off_to_installer(std::span<const std::uint8_t> package,
+                                         const update::AvailableUpdate& update) {
+    return std::unexpected(update::hand_off(package, update));
+}
+
+// The check with a fresh updater, which is dropped before anything is downloaded.
+async::Task<base::Result<std::optional<update::AvailableUpdate>>> find_update(
+    const shell::AppHandle& app, http::IoLoop& loop, const UpdateEnvironment& environment) {
+    auto updater = make_updater(app, environment);
+    if (!updater) {
+        co_return std::unexpected(updater.error());
+    }
+    co_return co_await update::check_for_update(*updater, loop);
+}
+
+}  // namespace
+
+async::Task<base::Result<void>> instalar_atualizacao(shell::AppHandle app, http::IoLoop& loop,
+                                                     UpdateEnvironment environment) {
+    // 1.-3. Construction and check; keep only the available update.
+    auto found = co_await find_update(app, loop, environment);
+    if (!found) {
+        co_return std::unexpected(found.error());
+    }
+    if (!*found) {
+        co_return base::Result<void>{};
+    }
+    const update::AvailableUpdate update = std::move(**found);
+
+    // 4. The package, whole, in memory; nobody watches its progress.
+    auto package = co_await update::download_package(
+        loop, update, [](std::size_t, std::optional<std::uint64_t>) {}, [] {});
+    if (!package) {
+        co_return std::unexpected(package.error());
+    }
+
+    // 5. Nothing reaches the installer unless its signature holds.
+    const update::UpdaterConfig& config = update.installer.config;
+    auto verified = update::verify_signature(package->span(), update.signature, config.pubkey,
+                                             update.version, config.require_signed_version);
+    if (!verified) {
+        co_return std::unexpected(verified.error());
+    }
+
+    // 6. The hand-off ends the process when it succeeds on this platform.
+    const Installer install =
+        environment.install ? environment.install : Installer{hand_off_to_installer};
+    auto installed = install(package->span(), update);
+    if (!installed) {
+        co_return std::unexpected(installed.error());
+    }
+
+    // 7. An installation that returns leaves the restart to the application.
+    *package = update::PackageBuffer{};
+    app.restart();
+}
+
+}  // namespace ventarol::commands
