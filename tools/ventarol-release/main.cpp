@@ -1,0 +1,71 @@
+// ventarol-release: the publisher's tool. Subcommands check, verify and manifest run the
+// client's own update check, signature check and manifest decoder.
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <vector>
+
+#include "arguments.hpp"
+#include "subcommands.hpp"
+
+namespace ventarol::release_tool {
+
+namespace {
+
+constexpr std::string_view kUsage = R"(usage: ventarol-release <command> [options]
+
+commands:
+  check     ask update endpoints for a release, exactly as the program does
+  verify    check a package's signature, exactly as the program does
+  manifest  write a release manifest that the program accepts
+
+Run 'ventarol-release <command> --help' for the options of a command.
+)";
+
+}  // namespace
+
+int usage_error(std::string_view problem, std::string_view usage) {
+    std::cerr << "ventarol-release: " << problem << "\n\n" << usage;
+    return kExitUsage;
+}
+
+base::Result<std::string> read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return base::fail("cannot read " + path + ": " + std::strerror(errno));
+    }
+    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad()) {
+        return base::fail("cannot read " + path + ": " + std::strerror(errno));
+    }
+    return bytes;
+}
+
+}  // namespace ventarol::release_tool
+
+int main(int argc, char** argv) {
+    using namespace ventarol::release_tool;
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    if (args.empty()) {
+        return usage_error("no command given", kUsage);
+    }
+    const std::string_view command = args.front();
+    const std::span<const std::string_view> rest{args.begin() + 1, args.end()};
+    if (command == "check") {
+        return run_check(rest);
+    }
+    if (command == "verify") {
+        return run_verify(rest);
+    }
+    if (command == "manifest") {
+        return run_manifest(rest);
+    }
+    if (command == "--help" || command == "-h" || command == "help") {
+        std::cout << kUsage;
+        return kExitOk;
+    }
+    return usage_error("unknown command '" + std::string{command} + "'", kUsage);
+}

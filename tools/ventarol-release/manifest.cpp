@@ -1,0 +1,122 @@
+// ventarol-release manifest: writes a release manifest and proves, with the program's own
+// decoder, that the program accepts it.
+
+#include "update/manifest.hpp"
+
+#include <iostream>
+#include <set>
+
+#include "arguments.hpp"
+#include "base/base64.hpp"
+#include "subcommands.hpp"
+
+namespace ventarol::release_tool {
+
+namespace {
+
+constexpr std::string_view kUsage =
+    R"(usage: ventarol-release manifest --version V --signature-file FILE.sig
+                                 (--url URL | --platform KEY=URL [--platform KEY=URL]...)
+                                 [--notes TEXT] [--pub-date RFC3339]
+
+Writes a release manifest to standard output: the flat form with --url, a "platforms" object
+with --platform (keys such as windows-x86_64-nsis, windows-x86_64). The signature is the .sig
+file that minisign wrote for the package, carried as Base64. The manifest is read back with the
+program's own decoder first; what the program would refuse is refused here. Exit status: 0
+written, 1 refused (the reason on standard error), 2 bad usage.
+)";
+
+const OptionSpec kOptions{
+    .single = {"version", "signature-file", "url", "notes", "pub-date"},
+    .repeatable = {"platform"},
+    .flags = {},
+};
+
+using Json = nlohmann::ordered_json;
+
+// "KEY=URL" as a key and a URL text.
+base::Result<std::pair<std::string, std::string>> split_platform(std::string_view text) {
+    const auto equals = text.find('=');
+    if (equals == std::string_view::npos || equals == 0) {
+        return base::fail("--platform needs KEY=URL, got '" + std::string{text} + "'");
+    }
+    return std::pair{std::string{text.substr(0, equals)}, std::string{text.substr(equals + 1)}};
+}
+
+}  // namespace
+
+int run_manifest(std::span<const std::string_view> args) {
+    auto parsed = Arguments::parse(args, kOptions);
+    if (!parsed) {
+        return usage_error(parsed.error().text, kUsage);
+    }
+    if (parsed->help()) {
+        std::cout << kUsage;
+        return kExitOk;
+    }
+    for (const char* required : {"version", "signature-file"}) {
+        if (!parsed->has(required)) {
+            return usage_error(std::string{"--"} + required + " is needed", kUsage);
+        }
+    }
+    if (parsed->has("url") == parsed->has("platform")) {
+        return usage_error("give either --url or --platform", kUsage);
+    }
+
+    auto sig = read_file(*parsed->value("signature-file"));
+    if (!sig) {
+        std::cerr << sig.error().text << '\n';
+        return kExitFailure;
+    }
+    const std::string signature =
+        base::base64_encode(std::vector<std::uint8_t>(sig->begin(), sig->end()));
+
+    Json manifest = {{"version", *parsed->value("version")}};
+    if (auto notes = parsed->value("notes")) {
+        manifest["notes"] = *notes;
+    }
+    if (auto date = parsed->value("pub-date")) {
+        manifest["pub_date"] = *date;
+    }
+    if (auto url = parsed->value("url")) {
+        manifest["url"] = *url;
+        manifest["signature"] = signature;
+    } else {
+        Json platforms = Json::object();
+        for (const std::string& entry : parsed->values("platform")) {
+            auto split = split_platform(entry);
+            if (!split) {
+                return usage_error(split.error().text, kUsage);
+            }
+            auto& [key, target] = *split;
+            if (platforms.contains(key)) {
+                return usage_error("platform '" + key + "' given twice", kUsage);
+            }
+            platforms[key] = {{"url", target}, {"signature", signature}};
+        }
+        manifest["platforms"] = std::move(platforms);
+    }
+
+    std::string text;
+    try {
+        text = manifest.dump(2);
+    } catch (const nlohmann::json::exception& error) {
+        std::cerr << error.what() << '\n';  // a text that is not UTF-8
+        return kExitFailure;
+    }
+
+    // Read it back as the program will.
+    auto document = update::parse_manifest_document(text);
+    if (!document) {
+        std::cerr << "error decoding response body\n";
+        return kExitFailure;
+    }
+    if (auto decoded = update::decode_manifest(*document); !decoded) {
+        std::cerr << decoded.error().text << '\n';
+        return kExitFailure;
+    }
+    std::cout << text << '\n';
+    return kExitOk;
+}
+
+}  // namespace ventarol::release_tool

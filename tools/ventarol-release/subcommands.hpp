@@ -1,0 +1,23 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "base/error.hpp"
+
+namespace ventarol::release_tool {
+
+// Each returns the process's exit status: 0 done, 1 failed (the error text on standard error),
+// 2 bad usage (the usage on standard error).
+int run_check(std::span<const std::string_view> args);
+int run_verify(std::span<const std::string_view> args);
+int run_manifest(std::span<const std::string_view> args);
+
+// Writes "ventarol-release: " + `problem` and the usage text to standard error; returns 2.
+int usage_error(std::string_view problem, std::string_view usage);
+
+// The whole file, or "cannot read FILE: " + the system's text.
+base::Result<std::string> read_file(const std::string& path);
+
+}  // namespace ventarol::release_tool
