@@ -1,0 +1,44 @@
+// Runs the program's update check COUNT times in a row against one endpoint, each with a fresh
+// updater as the page command does, and prints the elapsed wall time. Driven by run.sh.
+//
+//   ventarol_check_bench URL CA_FILE COUNT
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "base/async/task.hpp"
+#include "base/async/thread_pool.hpp"
+#include "base/http/io_loop.hpp"
+#include "update/check.hpp"
+
+int main(int argc, char** argv) {
+    using namespace ventarol;
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: %s URL CA_FILE COUNT\n", argv[0]);
+        return 2;
+    }
+    update::Updater updater;
+    updater.app_name = "Ventarol";
+    updater.current_version = base::Version::parse("1.0.3").value();
+    updater.config.endpoints.push_back(base::Url::parse(argv[1]).value());
+    updater.platform = {"windows", "x86_64", "nsis"};
+    updater.ca_file = argv[2];
+    const long count = std::strtol(argv[3], nullptr, 10);
+
+    async::ThreadPool pool(2);
+    http::IoLoop loop(pool);
+    const auto start = std::chrono::steady_clock::now();
+    for (long i = 0; i < count; ++i) {
+        auto result = async::block_on(update::check_for_update(updater, loop));
+        if (!result || !*result) {
+            std::fprintf(stderr, "check %ld: %s\n", i,
+                         result ? "no update" : result.error().text.c_str());
+            return 1;
+        }
+    }
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    std::printf("seconds %.3f\n", elapsed.count());
+    return 0;
+}

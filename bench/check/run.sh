@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Update checks in a row, ours against the curl command-line tool, on one local nginx over TLS
+# (throwaway CA made here). In one run it times
+#   a) COUNT runs of `curl` fetching the manifest, one process each (a check is one request),
+#   b) the same COUNT fetches by one `curl` process (connection reuse, no process start-up),
+#   c) ventarol_check_bench: COUNT update checks, each with its own HTTP client,
+# and prints the ratios c/a and c/b.
+#
+#   bench/check/run.sh [BUILD_DIR]    (default build/release; needs VENTAROL_BUILD_BENCH=ON)
+set -euo pipefail
+
+source_dir="$(cd "$(dirname "$0")/../.." && pwd)"
+build_dir="${1:-$source_dir/build/release}"
+driver="$build_dir/bench/check/ventarol_check_bench"
+count="${CHECKS:-200}"
+[[ -x "$driver" ]] || { echo "missing $driver: build target ventarol_check_bench" >&2; exit 2; }
+
+work="$(mktemp -d)"
+nginx_pid=""
+cleanup() {
+  if [[ -n "$nginx_pid" ]]; then kill "$nginx_pid" 2>/dev/null || true; wait "$nginx_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+chmod 755 "$work"
+cd "$work"
+
+cat > latest.json <<'JSON'
+{"version":"1.0.4","notes":"Correções","pub_date":"2024-05-01T12:00:00Z",
+ "platforms":{"windows-x86_64-nsis":{"url":"https://dl.example/setup.exe","signature":"U0lH"}}}
+JSON
+chmod 644 latest.json
+
+openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 1 -subj /CN=bench-ca \
+  -keyout ca.key -out ca.pem 2> /dev/null
+openssl req -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj /CN=127.0.0.1 \
+  -keyout server.key -out server.csr 2> /dev/null
+printf 'subjectAltName=IP:127.0.0.1\n' > san.ext
+openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 1 \
+  -extfile san.ext -out server.pem 2> /dev/null
+
+port="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')"
+mkdir -p logs tmp
+cat > nginx.conf <<CONF
+worker_processes 1;
+error_log $work/logs/error.log;
+pid $work/nginx.pid;
+events { worker_connections 64; }
+http {
+  access_log off;
+  client_body_temp_path $work/tmp; proxy_temp_path $work/tmp; fastcgi_temp_path $work/tmp;
+  uwsgi_temp_path $work/tmp; scgi_temp_path $work/tmp;
+  server {
+    listen 127.0.0.1:$port ssl;
+    ssl_certificate $work/server.pem;
+    ssl_certificate_key $work/server.key;
+    root $work;
+  }
+}
+CONF
+nginx -p "$work" -c "$work/nginx.conf" -g 'daemon off;' &
+nginx_pid=$!
+url="https://127.0.0.1:$port/latest.json"
+for _ in $(seq 100); do
+  curl -s --cacert ca.pem -o /dev/null "$url" && break
+  sleep 0.1
+done
+
+now() { date +%s.%N; }
+
+start="$(now)"
+for _ in $(seq "$count"); do
+  curl -s --fail --cacert ca.pem -H 'Accept: application/json' -o /dev/null "$url"
+done
+curl_processes="$(echo "$(now) - $start" | bc -l)"
+
+urls=()
+for _ in $(seq "$count"); do urls+=("$url" -o /dev/null); done
+start="$(now)"
+curl -s --fail --cacert ca.pem -H 'Accept: application/json' "${urls[@]}"
+curl_one="$(echo "$(now) - $start" | bc -l)"
+
+ours="$("$driver" "$url" ca.pem "$count" | awk '/^seconds/ {print $2}')"
+
+printf 'checks                     %d\n' "$count"
+printf 'curl, a process each       %.3f s\n' "$curl_processes"
+printf 'curl, one process          %.3f s\n' "$curl_one"
+printf 'ours                       %.3f s\n' "$ours"
+printf 'ratio ours/curl processes  %.3f\n' "$(echo "$ours / $curl_processes" | bc -l)"
+printf 'ratio ours/curl one        %.3f\n' "$(echo "$ours / $curl_one" | bc -l)"
