@@ -327,8 +327,12 @@ TEST_F(DispatcherTest, InstallThatReturnsRestartsTheApplication) {
     EXPECT_EXIT(
         {
             auto app = app_with({"/newer"});
-            // The death test's own server would outlive it and hold its result pipe open.
-            app->before_restart = [] { server_.reset(); };
+            // The death test's process ends without tearing down the suite: stop its own server
+            // (which would hold the result pipe open) and remove its keys first.
+            app->before_restart = [] {
+                server_.reset();
+                keys_.reset();
+            };
             Answers answers;
             dispatch("instalar_atualizacao", app, answers);
             answers.wait_for(1);  // never answered: the restart ends the process first
