@@ -58,17 +58,21 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", package.error().text.c_str());
         return 1;
     }
+    const auto downloaded = std::chrono::steady_clock::now();
     auto verified = update::verify_signature(package->span(), available.signature, pubkey,
                                              available.version, false);
     if (!verified) {
         std::fprintf(stderr, "%s\n", verified.error().text.c_str());
         return 1;
     }
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    const auto end = std::chrono::steady_clock::now();
+    const std::chrono::duration<double> elapsed = end - start;
+    const std::chrono::duration<double> download_time = downloaded - start;
 
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("seconds %.3f\nbytes %zu\npeak_rss_bytes %lld\n", elapsed.count(), package->size(),
+    std::printf("seconds %.3f\ndownload_seconds %.3f\nbytes %zu\npeak_rss_bytes %lld\n",
+                elapsed.count(), download_time.count(), package->size(),
                 static_cast<long long>(usage.ru_maxrss) * 1024);
     return 0;
 }

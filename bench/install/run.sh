@@ -82,11 +82,12 @@ rm -f downloaded.exe
 # b) ours, in memory.
 ours_output="$("$driver" "$url" ca.pem package.exe.minisig key.pub 1.0.4)"
 ours="$(awk '/^seconds/ {print $2}' <<< "$ours_output")"
+ours_download="$(awk '/^download_seconds/ {print $2}' <<< "$ours_output")"
 bytes="$(awk '/^bytes/ {print $2}' <<< "$ours_output")"
 peak="$(awk '/^peak_rss_bytes/ {print $2}' <<< "$ours_output")"
 
 printf 'package               %d MiB\n' "$size_mib"
 printf 'curl + minisign       %.3f s\n' "$reference"
-printf 'ours                  %.3f s\n' "$ours"
+printf 'ours                  %.3f s (download %.3f s)\n' "$ours" "$ours_download"
 printf 'time ratio ours/ref   %.3f\n' "$(echo "$ours / $reference" | bc -l)"
 printf 'peak RSS / package    %.3f (target <= 1.1)\n' "$(echo "$peak / $bytes" | bc -l)"
