@@ -6,12 +6,16 @@
 #include <gtk/gtk.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -25,6 +29,22 @@ namespace ventarol::shell {
 namespace {
 
 using Json = nlohmann::json;
+
+// A restarted test process finds this variable set: it writes its arguments to the named file
+// and ends before any test runs again.
+constexpr char kRestartMark[] = "VENTAROL_ENGINE_TEST_RESTART_MARK";
+
+const bool restarted_here = [] {
+    const char* mark = std::getenv(kRestartMark);
+    if (mark == nullptr) {
+        return false;
+    }
+    std::ofstream out{mark};
+    std::ifstream cmdline{"/proc/self/cmdline"};
+    out << cmdline.rdbuf();
+    out.close();
+    std::_Exit(0);
+}();
 
 constexpr guint kGiveUpSeconds = 60;
 
@@ -266,6 +286,55 @@ TEST(UserAgent, ServerReceivesTheEngineDefaultFollowedByTheProductTag) {
     ASSERT_TRUE(agent.ends_with(tag)) << agent;
     EXPECT_TRUE(agent.starts_with("Mozilla/5.0 ")) << agent;
     EXPECT_NE(agent[agent.size() - tag.size() - 1], ' ') << agent;
+}
+
+TEST(Restart, StartsTheSameExecutableWithTheSameArgumentsFromAnyThread) {
+    const std::string mark = ::testing::TempDir() + "restart-mark";
+    std::remove(mark.c_str());
+    std::ifstream own{"/proc/self/cmdline"};
+    std::stringstream arguments;
+    arguments << own.rdbuf();
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::setenv(kRestartMark, mark.c_str(), 1);
+        std::vector<std::string> argv;
+        for (std::string argument; std::getline(arguments, argument, '\0');) {
+            argv.push_back(argument);
+        }
+        TestContext pages;
+        pages.pages["/index.html"] = brotli(
+            "<script>addEventListener('load', () => window.ventarol.invoke('restart'))</script>");
+        auto context = pages.make({"restart"});
+        auto built =
+            ApplicationBuilder{gtk::backend(argv)}
+                .command_handler([](CommandCall& call) {
+                    std::thread([app = call.app] { app.restart(); }).detach();
+                    return true;
+                })
+                .setup([](AppHandle app) -> base::Result<void> {
+                    auto window = WindowBuilder{std::move(app), "main", "index.html"}.build();
+                    if (!window) {
+                        return std::unexpected(window.error());
+                    }
+                    return {};
+                })
+                .build(std::move(context));
+        if (built) {
+            g_timeout_add_seconds(
+                kGiveUpSeconds, [](gpointer) -> gboolean { std::_Exit(3); }, nullptr);
+            (*built)->run();
+        }
+        std::_Exit(2);  // the loop ended without a restart
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::ifstream written{mark};
+    std::stringstream seen;
+    seen << written.rdbuf();
+    EXPECT_EQ(seen.str(), arguments.str());
 }
 
 }  // namespace

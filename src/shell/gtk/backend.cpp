@@ -22,7 +22,8 @@ namespace ventarol::shell::gtk {
 namespace {
 
 constexpr std::string_view kNoDisplayText = "unable to initialise GTK: no display available";
-constexpr std::string_view kRestartFailedText = "unable to restart the application: ";
+constexpr std::string_view kEndedText = "the application has ended";
+constexpr std::string_view kRestartFailedText = "unable to restart the application";
 constexpr char kSelfExecutable[] = "/proc/self/exe";
 
 struct MainLoopUnref {
@@ -71,6 +72,11 @@ class Core final : public AppCore, public std::enable_shared_from_this<Core> {
             },
             this);
         g_main_loop_run(loop_.get());
+        // Handles held by tasks may keep this core alive on other threads; the GTK and WebKit
+        // objects go now, on the thread they belong to.
+        leaving_ = true;
+        windows_.clear();
+        web_context_.reset();
         return 0;
     }
 
@@ -94,29 +100,24 @@ class Core final : public AppCore, public std::enable_shared_from_this<Core> {
     // Web data is written by WebKit's own processes as it changes; what is left to do before the
     // process is handed over is to stop every page from loading further.
     void cleanup() override {
-        run_on_main_and_wait([this] {
-            for (const auto& [label, window] : windows_) {
-                window->stop_loading();
-            }
-        });
+        run_on_main_and_wait([this] { stop_loading(); });
     }
 
+    // The exec runs on the main thread inside the loop: ended from elsewhere, the loop could
+    // return and the process exit before the new image started. The new image replaces every
+    // thread, which stops the loop.
     [[noreturn]] void restart() override {
         run_on_main_and_wait([this] {
-            leaving_ = true;
-            g_main_loop_quit(loop_.get());
+            stop_loading();
+            exec_self();
         });
-        cleanup();
-        std::vector<char*> argv;
-        for (auto& argument : arguments_) {
-            argv.push_back(argument.data());
-        }
-        argv.push_back(nullptr);
-        ::execv(kSelfExecutable, argv.data());
-        platform::fatal(std::string{kRestartFailedText} + std::strerror(errno));
+        platform::fatal(kRestartFailedText);
     }
 
     base::Result<std::shared_ptr<Window>> create_window(WindowSpec spec) override {
+        if (!web_context_) {
+            return base::fail(std::string{kEndedText});
+        }
         if (windows_.contains(spec.label)) {
             return base::fail("a window labelled `" + spec.label + "` is already open");
         }
@@ -146,6 +147,22 @@ class Core final : public AppCore, public std::enable_shared_from_this<Core> {
     }
 
   private:
+    [[noreturn]] void exec_self() {
+        std::vector<char*> argv;
+        for (auto& argument : arguments_) {
+            argv.push_back(argument.data());
+        }
+        argv.push_back(nullptr);
+        ::execv(kSelfExecutable, argv.data());
+        platform::fatal(std::string{kRestartFailedText} + ": " + std::strerror(errno));
+    }
+
+    void stop_loading() {
+        for (const auto& [label, window] : windows_) {
+            window->stop_loading();
+        }
+    }
+
     bool on_main_thread() const { return std::this_thread::get_id() == main_thread_; }
 
     void run_on_main_and_wait(std::function<void()> fn) {
