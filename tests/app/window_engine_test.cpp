@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -105,6 +107,7 @@ TEST(MainWindow, OpensCentredAtItsSizeOnTheDarkBackgroundAndEndsTheProgramWhenCl
     EXPECT_EQ(pixel(*window, 2, 2), "srgb(4,13,32)");
 
     EXPECT_EQ(run("xdotool getwindowname " + *window), "Ventarol");
+    EXPECT_NE(run("xprop -id " + *window + " _NET_WM_ICON").find("Icon ("), std::string::npos);
     const auto shown = geometry(*window);
     EXPECT_EQ(shown.width, 1280);
     EXPECT_EQ(shown.height, 800);
@@ -123,6 +126,11 @@ TEST(MainWindow, OpensCentredAtItsSizeOnTheDarkBackgroundAndEndsTheProgramWhenCl
 
     ASSERT_TRUE(request_close(*window));
     EXPECT_EQ(program.wait_exit(15s), std::optional<int>{0});
+
+    // Web data went to the folder named after the identifier, none after the executable.
+    const std::string data_home = std::getenv("XDG_DATA_HOME");
+    EXPECT_TRUE(std::filesystem::is_directory(data_home + "/br.com.ventarol.app.desktop"));
+    EXPECT_FALSE(std::filesystem::exists(data_home + "/ventarol"));
 }
 
 TEST(MainWindow, TwoStartsGiveTwoIndependentWindows) {
