@@ -22,6 +22,9 @@ struct Opened {
         }
         app->window_factory = [this](shell::WindowSpec) { return window; };
     }
+    ~Opened() { window->close(); }
+    Opened(const Opened&) = delete;
+    Opened& operator=(const Opened&) = delete;
     base::Result<shell::WindowHandle> open() {
         return open_main_window(shell::AppHandle{app}, [this](const base::Url&) {
             ++navigations;

@@ -46,7 +46,11 @@ class FakeWindow final : public Window {
     void add_event_listener(WindowEventListener listener) override {
         listeners.push_back(std::move(listener));
     }
-    void close() override { emit(WindowEvent::closed); }
+    // Like a real window, a closed one lets go of its listeners (which may hold its handle).
+    void close() override {
+        emit(WindowEvent::closed);
+        listeners.clear();
+    }
     void emit(WindowEvent event) {
         for (const auto& listener : listeners) {
             listener(event);
