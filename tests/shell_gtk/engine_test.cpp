@@ -6,14 +6,17 @@
 #include <gtk/gtk.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -205,10 +208,16 @@ TEST(Bridge, PageCallsReachTheHandlerAndSubframesNeverDo) {
     EXPECT_EQ(calls, (std::vector<std::string>{"echo", "fail", "granted_but_unknown", "report"}));
 }
 
-// Accepts one HTTP request on 127.0.0.1 and keeps its User-Agent header.
-class OneRequestServer {
+// Answers HTTP requests on 127.0.0.1 with `body`, one connection at a time, and keeps the path
+// and User-Agent header of each.
+class LoopbackServer {
   public:
-    OneRequestServer() {
+    struct Request {
+        std::string path;
+        std::string user_agent;
+    };
+
+    explicit LoopbackServer(std::string body) : body_(std::move(body)) {
         listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -217,53 +226,162 @@ class OneRequestServer {
         socklen_t length = sizeof address;
         ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
         port_ = ntohs(address.sin_port);
-        EXPECT_EQ(::listen(listener_, 4), 0);
+        EXPECT_EQ(::listen(listener_, 8), 0);
         thread_ = std::thread([this] { serve(); });
     }
-    ~OneRequestServer() {
+    ~LoopbackServer() {
         ::shutdown(listener_, SHUT_RDWR);
         thread_.join();
         ::close(listener_);
     }
 
-    std::uint16_t port() const { return port_; }
-    const std::string& user_agent() const { return user_agent_; }
+    std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    std::vector<Request> requests() const {
+        const std::lock_guard lock{mutex_};
+        return requests_;
+    }
 
   private:
     void serve() {
-        const int connection = ::accept(listener_, nullptr, nullptr);
-        if (connection < 0) {
-            return;
+        for (int connection; (connection = ::accept(listener_, nullptr, nullptr)) >= 0;) {
+            // A connection opened ahead of need may never carry a request.
+            const timeval wait{2, 0};
+            ::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+            std::string request;
+            std::array<char, 4096> buffer{};
+            ssize_t n = 0;
+            while (request.find("\r\n\r\n") == std::string::npos &&
+                   (n = ::read(connection, buffer.data(), buffer.size())) > 0) {
+                request.append(buffer.data(), static_cast<std::size_t>(n));
+            }
+            if (request.find("\r\n\r\n") != std::string::npos) {
+                record(request);
+                const std::string response =
+                    "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+                    std::to_string(body_.size()) + "\r\nConnection: close\r\n\r\n" + body_;
+                (void)::write(connection, response.data(), response.size());
+            }
+            ::close(connection);
         }
-        std::string request;
-        std::array<char, 4096> buffer{};
-        ssize_t n = 0;
-        while (request.find("\r\n\r\n") == std::string::npos &&
-               (n = ::read(connection, buffer.data(), buffer.size())) > 0) {
-            request.append(buffer.data(), static_cast<std::size_t>(n));
-        }
+    }
+
+    void record(const std::string& request) {
+        Request seen;
+        const auto path = request.find(' ') + 1;
+        seen.path = request.substr(path, request.find(' ', path) - path);
         constexpr std::string_view kHeader = "\r\nUser-Agent: ";
         if (const auto at = request.find(kHeader); at != std::string::npos) {
             const auto start = at + kHeader.size();
-            user_agent_ = request.substr(start, request.find("\r\n", start) - start);
+            seen.user_agent = request.substr(start, request.find("\r\n", start) - start);
         }
-        const std::string response =
-            "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 2\r\n"
-            "Connection: close\r\n\r\nok";
-        (void)::write(connection, response.data(), response.size());
-        ::close(connection);
+        const std::lock_guard lock{mutex_};
+        requests_.push_back(std::move(seen));
     }
 
+    std::string body_;
     int listener_ = -1;
     std::uint16_t port_ = 0;
-    std::string user_agent_;
     std::thread thread_;
+    mutable std::mutex mutex_;
+    std::vector<Request> requests_;
 };
 
-TEST(UserAgent, ServerReceivesTheEngineDefaultFollowedByTheProductTag) {
-    OneRequestServer server;
+// Every frame the loopback server serves tells the top page which address it loaded.
+constexpr char kFrameAnswer[] =
+    "<!doctype html><script>parent.postMessage(location.pathname, '*')</script>";
+
+// Steps through the ways a page leaves for another host; ORIGIN is the loopback server's.
+constexpr char kLeavingPage[] = R"html(<!doctype html>
+<meta charset="utf-8">
+<iframe src="ORIGIN/frame-static"></iframe>
+<iframe id="later"></iframe>
+<iframe name="named"></iframe>
+<a id="prevented" href="ORIGIN/frame-prevented">prevented</a>
+<a id="named-link" target="named" href="ORIGIN/frame-named">named</a>
+<a id="link" href="ORIGIN/link?x=1#part">link</a>
+<form id="form" action="ORIGIN/form?old=1"><input name="q" value="a b"></form>
+<script>
+const frames = [];
+window.addEventListener("message", (event) => frames.push(event.data));
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const framesLoaded = async (count) => {
+  while (frames.length < count) await pause(50);
+};
+document.getElementById("prevented").addEventListener("click", (event) => event.preventDefault());
+window.addEventListener("load", async () => {
+  await framesLoaded(1);
+  // A link whose click the page cancels, then loaded into a frame: a subframe navigation.
+  document.getElementById("prevented").click();
+  document.getElementById("later").src = document.getElementById("prevented").href;
+  await framesLoaded(2);
+  // A top-document link aimed at a named frame.
+  document.getElementById("named-link").click();
+  await framesLoaded(3);
+  // The main frame: a link, a form, and script.
+  document.getElementById("link").click();
+  await pause(300);
+  document.getElementById("form").requestSubmit();
+  await pause(300);
+  location.assign("ORIGIN/script");
+  await pause(500);
+  await window.ventarol.invoke("report", { frames: frames.sort(), at: location.href });
+});
+</script>)html";
+
+// The handler is asked about the main frame's navigations only, links and forms before their
+// request leaves, script navigations once their answer is in; a refusal keeps the page.
+TEST(Navigation, MainFrameLeavesAreJudgedAndSubframesAreNot) {
+    LoopbackServer server{kFrameAnswer};
+    const std::string origin = server.origin();
+    std::string page = kLeavingPage;
+    for (auto at = page.find("ORIGIN"); at != std::string::npos; at = page.find("ORIGIN", at)) {
+        page.replace(at, 6, origin);
+    }
     TestContext pages;
-    const std::string address = "http://127.0.0.1:" + std::to_string(server.port()) + "/";
+    pages.pages["/index.html"] = brotli(page);
+
+    std::vector<std::string> asked;
+    std::optional<Json> report;
+    WindowHandle window;
+    run_app(
+        pages.make({"report"}),
+        [&](CommandCall& call) {
+            report = Json::parse(call.arguments);
+            call.responder.respond(CommandResult::success("null"));
+            close_soon(window);
+            return true;
+        },
+        [&](AppHandle app) {
+            return WindowBuilder{std::move(app), "main", "index.html"}
+                .on_navigation([&](const base::Url& url) {
+                    if (!url.href().starts_with(origin)) {
+                        return true;
+                    }
+                    asked.push_back(url.href().substr(origin.size()));
+                    return false;
+                })
+                .build();
+        },
+        window);
+
+    ASSERT_TRUE(report.has_value());
+    EXPECT_EQ((*report)["at"], "ventarol://localhost/index.html");
+    EXPECT_EQ((*report)["frames"],
+              Json::parse(R"(["/frame-named", "/frame-prevented", "/frame-static"])"));
+    EXPECT_EQ(asked, (std::vector<std::string>{"/link?x=1#part", "/form?q=a+b", "/script"}));
+    std::vector<std::string> requested;
+    for (const auto& request : server.requests()) {
+        requested.push_back(request.path);
+    }
+    std::ranges::sort(requested);
+    EXPECT_EQ(requested, (std::vector<std::string>{"/frame-named", "/frame-prevented",
+                                                   "/frame-static", "/script"}));
+}
+
+TEST(UserAgent, ServerReceivesTheEngineDefaultFollowedByTheProductTag) {
+    LoopbackServer server{"ok"};
+    TestContext pages;
+    const std::string address = server.origin() + "/";
     pages.pages["/index.html"] = brotli("<script>location.replace('" + address + "')</script>");
     WindowHandle window;
     bool left_for_the_server = false;
@@ -282,7 +400,9 @@ TEST(UserAgent, ServerReceivesTheEngineDefaultFollowedByTheProductTag) {
         window);
     EXPECT_TRUE(left_for_the_server);
     const std::string tag = " VentarolDesktop/1.0.3";
-    const auto& agent = server.user_agent();
+    const auto requests = server.requests();
+    ASSERT_FALSE(requests.empty());
+    const auto& agent = requests.front().user_agent;
     ASSERT_TRUE(agent.ends_with(tag)) << agent;
     EXPECT_TRUE(agent.starts_with("Mozilla/5.0 ")) << agent;
     EXPECT_NE(agent[agent.size() - tag.size() - 1], ' ') << agent;

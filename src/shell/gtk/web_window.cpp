@@ -126,8 +126,10 @@ void WebWindow::build() {
     g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus_out), this);
     g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
     g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+    g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
     g_signal_connect(view_, "load-failed", G_CALLBACK(on_load_failed), this);
     g_signal_connect(content_manager_, kMessageSignal, G_CALLBACK(on_message), this);
+    g_signal_connect(content_manager_, kNavigationSignal, G_CALLBACK(on_navigation_hint), this);
 
     webkit_web_view_load_uri(view_, local_url(spec_.page).c_str());
     gtk_widget_show_all(window_);
@@ -213,24 +215,69 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
 }
 
 // WebKitGTK asks about navigations of subframes and of the main frame alike and does not say
-// which is which; only the answer to a load tells whether it is the main frame's document. The
-// handler is asked there, with the address the load ended at after redirects, and a refusal
-// drops the answer before anything of it is shown.
+// which is which. A link or form navigation the top frame's relay announced is the main frame's
+// and is judged before its request leaves. Any other navigation (started by script, or a server
+// redirect) is judged on its answer, which tells whether it is the main frame's document: with
+// the address the load ended at, before anything of it is shown. Subframes are never judged.
 bool WebWindow::decide_navigation(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
-    if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE || !spec_.on_navigation) {
+    if (!spec_.on_navigation) {
         return false;  // the engine's default
     }
-    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-    if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) {
+    switch (type) {
+        case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
+            return decide_announced(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
+            return decide_main_resource(WEBKIT_RESPONSE_POLICY_DECISION(decision));
+        default:
+            return false;
+    }
+}
+
+bool WebWindow::decide_announced(WebKitNavigationPolicyDecision* decision) {
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(decision);
+    HintKind kind{};
+    switch (webkit_navigation_action_get_navigation_type(action)) {
+        case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED:
+            kind = HintKind::link;
+            break;
+        case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED:
+        case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED:
+            kind = HintKind::form;
+            break;
+        default:
+            return false;
+    }
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    if (uri == nullptr || !hints_.take(kind, uri)) {
         return false;
     }
-    WebKitURIRequest* request = webkit_response_policy_decision_get_request(response);
-    const auto target = base::Url::parse(webkit_uri_request_get_uri(request));
+    return judge(WEBKIT_POLICY_DECISION(decision), uri);
+}
+
+bool WebWindow::decide_main_resource(WebKitResponsePolicyDecision* decision) {
+    if (!webkit_response_policy_decision_is_main_frame_main_resource(decision)) {
+        return false;
+    }
+    WebKitURIRequest* request = webkit_response_policy_decision_get_request(decision);
+    return judge(WEBKIT_POLICY_DECISION(decision), webkit_uri_request_get_uri(request));
+}
+
+// Asks the handler about a main-frame navigation to `uri` and drops the navigation when it
+// refuses (the answer is then true); an address that does not parse is followed without asking.
+bool WebWindow::judge(WebKitPolicyDecision* decision, const char* uri) {
+    const auto target = base::Url::parse(uri != nullptr ? uri : "");
     if (!target || spec_.on_navigation(*target)) {
         return false;
     }
     webkit_policy_decision_ignore(decision);
     return true;
+}
+
+void WebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+    if (event == WEBKIT_LOAD_COMMITTED) {
+        static_cast<WebWindow*>(self)->hints_.clear();
+    }
 }
 
 gboolean WebWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent, const char*, GError* error,
@@ -246,6 +293,18 @@ gboolean WebWindow::on_message(WebKitUserContentManager*, JSCValue* message,
                                WebKitScriptMessageReply* reply, gpointer self) {
     static_cast<WebWindow*>(self)->receive_message(message, reply);
     return TRUE;
+}
+
+void WebWindow::on_navigation_hint(WebKitUserContentManager*, WebKitJavascriptResult* hint,
+                                   gpointer self) {
+    JSCValue* value = webkit_javascript_result_get_js_value(hint);
+    if (!jsc_value_is_string(value)) {
+        return;
+    }
+    const GString text{jsc_value_to_string(value)};
+    if (auto announced = MainFrameHints::parse(text.get())) {
+        static_cast<WebWindow*>(self)->hints_.add(announced->first, std::move(announced->second));
+    }
 }
 
 void WebWindow::receive_message(JSCValue* message, WebKitScriptMessageReply* reply) {
