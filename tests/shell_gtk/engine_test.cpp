@@ -144,6 +144,8 @@ window.addEventListener("load", async () => {
   report.fail = await settle(window.ventarol.invoke("fail"));
   report.refused = await settle(window.ventarol.invoke("versao_App"));
   report.unknown = await settle(window.ventarol.invoke("granted_but_unknown"));
+  report.updater = await settle(window.ventarol.updater.check());
+  report.replaced = (() => { try { window.ventarol.invoke = null; } catch {} return typeof window.ventarol.invoke; })();
   while (frames.length < 2) await new Promise((resolve) => setTimeout(resolve, 50));
   // Give a call the frames might have slipped through time to arrive first.
   await new Promise((resolve) => setTimeout(resolve, 500));
@@ -203,6 +205,9 @@ TEST(Bridge, PageCallsReachTheHandlerAndSubframesNeverDo) {
     EXPECT_EQ((*report)["fail"], Json({{"error", error_text}}));
     EXPECT_EQ((*report)["refused"], Json({{"error", "Command versao_App not allowed by ACL"}}));
     EXPECT_EQ((*report)["unknown"], Json({{"error", "Command granted_but_unknown not found"}}));
+    EXPECT_EQ((*report)["updater"],
+              Json({{"error", "Command plugin:updater|check not allowed by ACL"}}));
+    EXPECT_EQ((*report)["replaced"], "function");
     EXPECT_EQ((*report)["frames"], Json::parse(R"([{"bridge":"undefined","relay":"undefined"},
                               {"bridge":"undefined","relay":"undefined"}])"));
     EXPECT_EQ(calls, (std::vector<std::string>{"echo", "fail", "granted_but_unknown", "report"}));

@@ -43,8 +43,11 @@
       window.dispatchEvent(new CustomEvent(requestEvent, { detail }));
     });
 
+  // invoke itself is fixed; the object stays open for the updater's interface, which closes it.
+  const bridge = {};
+  Object.defineProperty(bridge, "invoke", { value: invoke, enumerable: true });
   Object.defineProperty(window, "ventarol", {
-    value: Object.freeze({ invoke }),
+    value: bridge,
     configurable: false,
     enumerable: false,
     writable: false,
