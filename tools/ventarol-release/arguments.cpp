@@ -32,6 +32,13 @@ base::Result<Arguments> Arguments::parse(std::span<const std::string_view> args,
         }
         values.emplace_back(args[++i]);
     }
+    if (!parsed.help_) {
+        for (const auto& name : spec.required) {
+            if (!parsed.has(name)) {
+                return base::fail("--" + name + " is needed");
+            }
+        }
+    }
     return parsed;
 }
 

@@ -18,11 +18,13 @@ struct OptionSpec {
     std::set<std::string, std::less<>> single;      // --name VALUE, at most once
     std::set<std::string, std::less<>> repeatable;  // --name VALUE, any number of times
     std::set<std::string, std::less<>> flags;       // --name
+    std::set<std::string, std::less<>> required;  // single or repeatable options that must be given
 };
 
 class Arguments {
   public:
-    // Fails with a usage message for an unknown option, a missing value or a repeated option.
+    // Fails with a usage message for an unknown option, a missing value, a repeated option or,
+    // unless help was asked for, a required option that is missing.
     static base::Result<Arguments> parse(std::span<const std::string_view> args,
                                          const OptionSpec& spec);
 

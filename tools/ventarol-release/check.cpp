@@ -29,6 +29,7 @@ const OptionSpec kOptions{
     .single = {"current-version", "os", "arch", "installer", "ca-file"},
     .repeatable = {"endpoint"},
     .flags = {"allow-downgrades"},
+    .required = {"endpoint"},
 };
 
 nlohmann::ordered_json describe(const update::AvailableUpdate& update) {
@@ -50,16 +51,9 @@ int fail(const base::Error& error) {
 }  // namespace
 
 int run_check(std::span<const std::string_view> args) {
-    auto parsed = Arguments::parse(args, kOptions);
+    auto parsed = read_arguments(args, kOptions, kUsage);
     if (!parsed) {
-        return usage_error(parsed.error().text, kUsage);
-    }
-    if (parsed->help()) {
-        std::cout << kUsage;
-        return kExitOk;
-    }
-    if (!parsed->has("endpoint")) {
-        return usage_error("at least one --endpoint is needed", kUsage);
+        return parsed.error();
     }
     auto current = base::Version::parse(
         parsed->value("current-version").value_or(std::string{settings::build_config::version}));

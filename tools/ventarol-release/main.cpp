@@ -32,6 +32,19 @@ int usage_error(std::string_view problem, std::string_view usage) {
     return kExitUsage;
 }
 
+std::expected<Arguments, int> read_arguments(std::span<const std::string_view> args,
+                                             const OptionSpec& spec, std::string_view usage) {
+    auto parsed = Arguments::parse(args, spec);
+    if (!parsed) {
+        return std::unexpected(usage_error(parsed.error().text, usage));
+    }
+    if (parsed->help()) {
+        std::cout << usage;
+        return std::unexpected(kExitOk);
+    }
+    return std::move(*parsed);
+}
+
 base::Result<std::string> read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {

@@ -30,6 +30,7 @@ const OptionSpec kOptions{
     .single = {"version", "signature-file", "url", "notes", "pub-date"},
     .repeatable = {"platform"},
     .flags = {},
+    .required = {"version", "signature-file"},
 };
 
 using Json = nlohmann::ordered_json;
@@ -46,18 +47,9 @@ base::Result<std::pair<std::string, std::string>> split_platform(std::string_vie
 }  // namespace
 
 int run_manifest(std::span<const std::string_view> args) {
-    auto parsed = Arguments::parse(args, kOptions);
+    auto parsed = read_arguments(args, kOptions, kUsage);
     if (!parsed) {
-        return usage_error(parsed.error().text, kUsage);
-    }
-    if (parsed->help()) {
-        std::cout << kUsage;
-        return kExitOk;
-    }
-    for (const char* required : {"version", "signature-file"}) {
-        if (!parsed->has(required)) {
-            return usage_error(std::string{"--"} + required + " is needed", kUsage);
-        }
+        return parsed.error();
     }
     if (parsed->has("url") == parsed->has("platform")) {
         return usage_error("give either --url or --platform", kUsage);

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <expected>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "arguments.hpp"
 #include "base/error.hpp"
 
 namespace ventarol::release_tool {
@@ -16,6 +18,11 @@ int run_manifest(std::span<const std::string_view> args);
 
 // Writes "ventarol-release: " + `problem` and the usage text to standard error; returns 2.
 int usage_error(std::string_view problem, std::string_view usage);
+
+// The subcommand's arguments; on --help (usage on standard output, 0) or bad usage (2), the exit
+// status to end with instead.
+std::expected<Arguments, int> read_arguments(std::span<const std::string_view> args,
+                                             const OptionSpec& spec, std::string_view usage);
 
 // The whole file, or "cannot read FILE: " + the system's text.
 base::Result<std::string> read_file(const std::string& path);

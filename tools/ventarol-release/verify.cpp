@@ -25,6 +25,7 @@ const OptionSpec kOptions{
     .single = {"package", "signature", "signature-file", "pubkey", "version"},
     .repeatable = {},
     .flags = {"require-signed-version"},
+    .required = {"package", "pubkey", "version"},
 };
 
 int fail(const base::Error& error) {
@@ -39,18 +40,9 @@ std::vector<std::uint8_t> bytes_of(const std::string& text) {
 }  // namespace
 
 int run_verify(std::span<const std::string_view> args) {
-    auto parsed = Arguments::parse(args, kOptions);
+    auto parsed = read_arguments(args, kOptions, kUsage);
     if (!parsed) {
-        return usage_error(parsed.error().text, kUsage);
-    }
-    if (parsed->help()) {
-        std::cout << kUsage;
-        return kExitOk;
-    }
-    for (const char* required : {"package", "pubkey", "version"}) {
-        if (!parsed->has(required)) {
-            return usage_error(std::string{"--"} + required + " is needed", kUsage);
-        }
+        return parsed.error();
     }
     if (parsed->has("signature") == parsed->has("signature-file")) {
         return usage_error("give either --signature or --signature-file", kUsage);
