@@ -15,10 +15,12 @@ driver="$build_dir/bench/check/ventarol_check_bench"
 count="${CHECKS:-200}"
 [[ -x "$driver" ]] || { echo "missing $driver: build target ventarol_check_bench" >&2; exit 2; }
 
+# shellcheck source=../lib/tls_nginx.sh
+source "$source_dir/bench/lib/tls_nginx.sh"
+
 work="$(mktemp -d)"
-nginx_pid=""
 cleanup() {
-  if [[ -n "$nginx_pid" ]]; then kill "$nginx_pid" 2>/dev/null || true; wait "$nginx_pid" 2>/dev/null || true; fi
+  stop_nginx
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -31,40 +33,8 @@ cat > latest.json <<'JSON'
 JSON
 chmod 644 latest.json
 
-openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 1 -subj /CN=bench-ca \
-  -keyout ca.key -out ca.pem 2> /dev/null
-openssl req -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj /CN=127.0.0.1 \
-  -keyout server.key -out server.csr 2> /dev/null
-printf 'subjectAltName=IP:127.0.0.1\n' > san.ext
-openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 1 \
-  -extfile san.ext -out server.pem 2> /dev/null
-
-port="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')"
-mkdir -p logs tmp
-cat > nginx.conf <<CONF
-worker_processes 1;
-error_log $work/logs/error.log;
-pid $work/nginx.pid;
-events { worker_connections 64; }
-http {
-  access_log off;
-  client_body_temp_path $work/tmp; proxy_temp_path $work/tmp; fastcgi_temp_path $work/tmp;
-  uwsgi_temp_path $work/tmp; scgi_temp_path $work/tmp;
-  server {
-    listen 127.0.0.1:$port ssl;
-    ssl_certificate $work/server.pem;
-    ssl_certificate_key $work/server.key;
-    root $work;
-  }
-}
-CONF
-nginx -p "$work" -c "$work/nginx.conf" -g 'daemon off;' &
-nginx_pid=$!
+serve_folder_over_tls latest.json
 url="https://127.0.0.1:$port/latest.json"
-for _ in $(seq 100); do
-  curl -s --cacert ca.pem -o /dev/null "$url" && break
-  sleep 0.1
-done
 
 now() { date +%s.%N; }
 
