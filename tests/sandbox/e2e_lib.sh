@@ -1,0 +1,114 @@
+# shellcheck shell=bash
+# Shared by the end-to-end scripts that run the real program in the sandbox under Xvfb.
+# Source it; it makes `$work` (removed at exit) with site/, out/ and a
+# recording xdg-open stand-in in bin/, and gives:
+#   check WHAT COMMAND...        runs COMMAND, prints ok/FAILED, counts
+#   run_program PROGRAM [SANDBOX-OPTION...]
+#                                runs the program in the sandbox until the function `finished`,
+#                                defined in $work/finished.sh, succeeds (or 60 s have passed or
+#                                the program has ended); leaves the access log, the program's
+#                                output and a "still-running" mark in out/
+#   reports                      prints each report the pages sent (GET /report?name=N&...):
+#                                host, name and the decoded value of "outcome", tab-separated
+#   report HOST NAME             the outcome of the first report NAME sent to HOST
+#   finish                       prints the logs on failure and the totals; exit status
+
+failures=0
+passes=0
+
+check() {
+    local what=$1
+    shift
+    if "$@"; then
+        echo "ok: $what"
+        passes=$((passes + 1))
+    else
+        echo "FAILED: $what"
+        failures=$((failures + 1))
+    fi
+}
+
+here=$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/site" "$work/out" "$work/bin"
+log=$work/out/access.log
+
+# The start page goes on to /entrar once the site answers for its favicon.
+cat >"$work/site/favicon.svg" <<'EOF'
+<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16"/>
+EOF
+
+# The stand-in for xdg-open: one record file per start, holding the argument count and then
+# each argument NUL-terminated.
+cat >"$work/bin/xdg-open" <<EOF
+#!/bin/sh
+record=\$(mktemp "$work/out/opened.XXXXXX")
+{ echo \$#; for a in "\$@"; do printf '%s\\0' "\$a"; done; } >"\$record"
+EOF
+chmod +x "$work/bin/xdg-open"
+
+# Inside: the program runs until the test's condition holds, then its traces are kept and it
+# is ended.
+cat >"$work/inside.sh" <<'EOF'
+out=$1 program=$2 bin=$3 conditions=$4
+export PATH="$bin:$PATH" HOME="$SANDBOX_DIR/home" XDG_RUNTIME_DIR="$SANDBOX_DIR/run"
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+source "$conditions"
+"$program" >"$out/program.log" 2>&1 &
+pid=$!
+for _ in $(seq 600); do
+    finished && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null && echo running >"$out/still-running"
+cp "$SANDBOX_ACCESS_LOG" "$out/access.log"
+kill -TERM "$pid" 2>/dev/null
+wait "$pid" 2>/dev/null
+exit 0
+EOF
+
+run_program() {
+    local program=$1
+    shift
+    "$here/run-in-sandbox" --serve "$work/site" --xvfb "$@" -- \
+        bash "$work/inside.sh" "$work/out" "$program" "$work/bin" "$work/finished.sh"
+    check "the sandbox ran" test $? -eq 0
+}
+
+reports() {
+    [ -f "$log" ] || return 0
+    python3 - "$log" <<'EOF'
+import sys
+from urllib.parse import parse_qs, urlsplit
+
+with open(sys.argv[1], encoding="utf-8", errors="replace") as log:
+    for line in log:
+        fields = line.rstrip("\n").split("\t")
+        if len(fields) < 4 or fields[0] != "GET":
+            continue
+        target = urlsplit(fields[1])
+        if target.path != "/report":
+            continue
+        query = parse_qs(target.query, keep_blank_values=True)
+        name = query.get("name", [""])[0]
+        outcome = query.get("outcome", [""])[0]
+        print(f"{fields[3]}\t{name}\t{outcome}")
+EOF
+}
+
+report() {
+    reports | awk -F'\t' -v host="$1" -v name="$2" '
+        $1 == host && $2 == name { print substr($0, length($1) + length($2) + 3); exit }'
+}
+
+finish() {
+    if [ "$failures" -ne 0 ]; then
+        echo "--- access log"; cat "$log" 2>/dev/null
+        echo "--- program output"; cat "$work/out/program.log" 2>/dev/null
+    fi
+    echo "$passes passed, $failures failed"
+    [ "$failures" -eq 0 ]
+}
