@@ -11,6 +11,8 @@
 #   reports                      prints each report the pages sent (GET /report?name=N&...):
 #                                host, name and the decoded value of "outcome", tab-separated
 #   report HOST NAME             the outcome of the first report NAME sent to HOST
+#   opened_once                  xdg-open was started exactly once
+#   opened_with URL              ... and got URL, whole, as its single argument
 #   finish                       prints the logs on failure and the totals; exit status
 
 failures=0
@@ -102,6 +104,20 @@ EOF
 report() {
     reports | awk -F'\t' -v host="$1" -v name="$2" '
         $1 == host && $2 == name { print substr($0, length($1) + length($2) + 3); exit }'
+}
+
+opened_once() {
+    local records=("$work"/out/opened.*)
+    [ ${#records[@]} -eq 1 ] && [ -f "${records[0]}" ]
+}
+
+opened_with() {
+    opened_once || return 1
+    local count argument records=("$work"/out/opened.*)
+    { read -r count && IFS= read -r -d '' argument; } <"${records[0]}"
+    [ "$count" = 1 ] && [ "$argument" = "$1" ] && return 0
+    echo "  xdg-open got $count argument(s), the first: $argument"
+    return 1
 }
 
 finish() {

@@ -52,18 +52,6 @@ EOF
 
 run_program "$program" --site-host "$host" --extra-host "$other" --server-conf "$work/server.conf"
 
-shopt -s nullglob
-records=("$work"/out/opened.*)
-shopt -u nullglob
-one_record() { [ ${#records[@]} -eq 1 ] && [ -f "${records[0]}" ]; }
-whole_url() {
-    one_record || return 1
-    local count argument
-    { read -r count && IFS= read -r -d '' argument; } <"${records[0]}"
-    [ "$count" = 1 ] && [ "$argument" = "$outside_url" ] && return 0
-    echo "  xdg-open got $count argument(s), the first: $argument"
-    return 1
-}
 # How many GETs of a path on the site host were answered with a status.
 requests() {
     awk -F'\t' -v path="$1" -v status="$2" -v host="$host" '
@@ -77,8 +65,8 @@ counts_go_on() {
 }
 
 check "the server redirected /sair" test "$(requests /sair 302)" -eq 1
-check "xdg-open was started exactly once" one_record
-check "xdg-open received the whole redirect target as its single argument" whole_url
+check "xdg-open was started exactly once" opened_once
+check "xdg-open received the whole redirect target as its single argument" opened_with "$outside_url"
 check "the sign-in page was loaded once" test "$(requests /entrar 200)" -eq 1
 check "the page went on reporting after the hand-off" test -f "$work/out/alive-after-hand-off"
 check "the page was never loaded anew" counts_go_on
