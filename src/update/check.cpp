@@ -1,7 +1,5 @@
 #include "update/check.hpp"
 
-#include <algorithm>
-#include <cctype>
 #include <string>
 
 #include "base/http/client.hpp"
@@ -13,24 +11,6 @@
 namespace ventarol::update {
 
 namespace {
-
-bool same_header_name(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) ==
-               std::tolower(static_cast<unsigned char>(y));
-    });
-}
-
-// The extra headers, plus Accept "application/json" unless they carry an Accept of their own.
-http::Headers manifest_request_headers(const Headers& extra) {
-    http::Headers headers(extra.begin(), extra.end());
-    const bool has_accept = std::ranges::any_of(
-        headers, [](const auto& header) { return same_header_name(header.first, "Accept"); });
-    if (!has_accept) {
-        headers.emplace_back("Accept", "application/json");
-    }
-    return headers;
-}
 
 // A manifest that decoded, with the JSON value it came from.
 struct Release {
@@ -58,7 +38,8 @@ AvailableUpdate make_available_update(const Updater& updater, Release release,
 
 async::Task<base::Result<std::optional<AvailableUpdate>>> check_for_update(const Updater& updater,
                                                                            http::IoLoop& loop) {
-    const http::Headers headers = manifest_request_headers(updater.headers);
+    const http::Headers headers =
+        http::with_default_header(updater.headers, "Accept", "application/json");
     std::optional<base::Error> last_error;
     std::optional<Release> release;
 

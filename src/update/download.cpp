@@ -1,6 +1,5 @@
 #include "update/download.hpp"
 
-#include <algorithm>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,24 +16,6 @@ constexpr std::string_view package_media_type = "application/octet-stream";
 constexpr std::string_view user_agent_prefix = "ventarol-updater/";
 constexpr std::string_view status_failure_prefix = "Download request failed with status: ";
 constexpr std::string_view unknown_status = "<unknown status code>";
-
-bool same_name(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        return lower(x) == lower(y);
-    });
-}
-
-// Step 1: the extra headers, with Accept added unless they carry one.
-http::Headers request_headers(const Headers& extra) {
-    http::Headers headers(extra.begin(), extra.end());
-    const bool has_accept = std::ranges::any_of(
-        extra, [](const auto& header) { return same_name(header.first, accept_header); });
-    if (!has_accept) {
-        headers.emplace_back(accept_header, package_media_type);
-    }
-    return headers;
-}
 
 // Step 3: `Download request failed with status: 404 Not Found`, backquotes included.
 std::string status_failure(long status) {
@@ -62,9 +43,10 @@ async::Task<base::Result<PackageBuffer>> download_package(http::IoLoop& loop,
         co_return std::unexpected(client.error());
     }
 
-    // 2. One GET, no retry.
-    auto response =
-        co_await client->get(update.download_url, request_headers(update.request.headers));
+    // 2. One GET, no retry; Accept added unless the extra headers carry one.
+    auto response = co_await client->get(
+        update.download_url,
+        http::with_default_header(update.request.headers, accept_header, package_media_type));
     if (!response) {
         co_return std::unexpected(response.error());
     }

@@ -1,23 +1,11 @@
 #include "base/http/response.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <utility>
 
 #include "base/http/transfer.hpp"
 
 namespace ventarol::http {
-
-namespace {
-
-bool same_name(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) ==
-               std::tolower(static_cast<unsigned char>(y));
-    });
-}
-
-}  // namespace
 
 Response::Response(long status, base::Url url, Headers headers,
                    std::shared_ptr<detail::Transfer> transfer)
@@ -52,7 +40,7 @@ void Response::cancel() noexcept {
 std::optional<std::string> Response::header(std::string_view name) const {
     const auto last =
         std::ranges::find_if(headers_.rbegin(), headers_.rend(),
-                             [name](const auto& f) { return same_name(f.first, name); });
+                             [name](const auto& f) { return same_header_name(f.first, name); });
     if (last == headers_.rend()) {
         return std::nullopt;
     }

@@ -11,11 +11,10 @@
 
 #include "base/async/task.hpp"
 #include "base/error.hpp"
+#include "base/http/headers.hpp"
 #include "base/url.hpp"
 
 namespace ventarol::http {
-
-using Headers = std::vector<std::pair<std::string, std::string>>;
 
 namespace detail {
 class Transfer;
