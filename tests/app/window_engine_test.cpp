@@ -1,5 +1,5 @@
-// The real program on a real display (run under xvfb-run with a 1920x1080 screen): its main
-// window as the user sees it, and how it ends.
+// The real program on a real display (run in the test sandbox on a 1920x1080 virtual
+// display): its main window as the user sees it, and how it ends.
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -1,5 +1,5 @@
-// The shell on a real display (run under xvfb-run): the bridge between page script and the
-// command handler, and the user agent that a server receives.
+// The shell on a real display (run in the test sandbox on a virtual display): the bridge
+// between page script and the command handler, and the user agent that a server receives.
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
