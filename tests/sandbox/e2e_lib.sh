@@ -7,13 +7,34 @@
 #                                runs the program in the sandbox until the function `finished`,
 #                                defined in $work/finished.sh, succeeds (or 60 s have passed or
 #                                the program has ended); leaves the access log, the program's
-#                                output and a "still-running" mark in out/
+#                                output and a "still-running" mark in out/, or, when the program
+#                                ended by itself, its exit status in out/exit-status.
+#                                finished.sh is sourced inside the sandbox just before the
+#                                program starts; it may set the array `run_with`, a command that
+#                                is given the program and its arguments to run
 #   reports                      prints each report the pages sent (GET /report?name=N&...):
 #                                host, name and the decoded value of "outcome", tab-separated
 #   report HOST NAME             the outcome of the first report NAME sent to HOST
 #   opened_once                  xdg-open was started exactly once
 #   opened_with URL              ... and got URL, whole, as its single argument
 #   finish                       prints the logs on failure and the totals; exit status
+# For the update roads (on the site host $site_host, default app.ventarol.com.br):
+#   update_site STEP...          the sign-in page runs the steps in order, each a text
+#                                "NAME|VARIANT|COMMAND": it puts site/variantes/VARIANT in place
+#                                as the release manifest ("-" removes it), calls COMMAND and
+#                                reports the outcome as NAME ({"ok":true,"value":V} or
+#                                {"ok":false,"error":TEXT}); then it reports "fim". Writes
+#                                $work/server.conf for run_program's --server-conf.
+#   manifest FILE VERSION PACKAGE SIGNATURE
+#                                writes site/variantes/FILE announcing VERSION at
+#                                https://HOST/pacotes/PACKAGE (flat form: every platform)
+#   signature FILE SECRET-KEY TRUSTED-COMMENT
+#                                prints the Base64 of FILE's minisign signature
+#   expect NAME EXPECTED WHAT    checks the outcome reported as NAME, byte for byte
+#   failed_with TEXT             the outcome of a call that failed with TEXT
+#   requests PATH [STATUS]       GETs of PATH in the access log (answered with STATUS)
+#   requested PATH [STATUS]      there is one
+#   not_requested PATH...        there is none for any of them
 
 failures=0
 passes=0
@@ -57,15 +78,27 @@ out=$1 program=$2 bin=$3 conditions=$4
 export PATH="$bin:$PATH" HOME="$SANDBOX_DIR/home" XDG_RUNTIME_DIR="$SANDBOX_DIR/run"
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
+run_with=()
 source "$conditions"
-"$program" >"$out/program.log" 2>&1 &
+"${run_with[@]}" "$program" >"$out/program.log" 2>&1 &
 pid=$!
 for _ in $(seq 600); do
     finished && break
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
 done
-kill -0 "$pid" 2>/dev/null && echo running >"$out/still-running"
+if kill -0 "$pid" 2>/dev/null; then
+    echo running >"$out/still-running"
+else
+    # Ended by itself: keep its status, and give what it started a few seconds to meet the
+    # condition.
+    wait "$pid"
+    echo $? >"$out/exit-status"
+    for _ in $(seq 50); do
+        finished && break
+        sleep 0.1
+    done
+fi
 cp "$SANDBOX_ACCESS_LOG" "$out/access.log"
 kill -TERM "$pid" 2>/dev/null
 wait "$pid" 2>/dev/null
@@ -127,4 +160,70 @@ finish() {
     fi
     echo "$passes passed, $failures failed"
     [ "$failures" -eq 0 ]
+}
+
+site_host=${site_host:-app.ventarol.com.br}
+
+update_site() {
+    mkdir -p "$work/site/variantes" "$work/site/pacotes" "$work/site/desktop"
+    python3 - "$here/update_page.html" "$work/site/entrar.html" "$@" <<'EOF'
+import json
+import sys
+
+template, page, *texts = sys.argv[1:]
+steps = []
+for text in texts:
+    name, variant, command = text.split("|")
+    steps.append([name, None if variant == "-" else variant, command])
+with open(template, encoding="utf-8") as source:
+    html = source.read()
+with open(page, "w", encoding="utf-8") as out:
+    out.write(html.replace("/*STEPS*/[]", json.dumps(steps, ensure_ascii=False)))
+EOF
+    cat >"$work/server.conf" <<'EOF'
+location = /entrar { default_type text/html; try_files /entrar.html =404; }
+location = /report { return 204; }
+location = /desktop/latest.json { dav_methods PUT DELETE; }
+EOF
+}
+
+manifest() {
+    local file=$1 version=$2 package=$3 signature=$4
+    printf '{"version":"%s","notes":null,"url":"https://%s/pacotes/%s","signature":"%s"}\n' \
+        "$version" "$site_host" "$package" "$signature" >"$work/site/variantes/$file"
+}
+
+signature() {
+    local file=$1 secret_key=$2 comment=$3 sig
+    sig=$(mktemp "$work/assinatura.XXXXXX")
+    minisign -S -s "$secret_key" -m "$file" -x "$sig" -t "$comment" </dev/null >/dev/null ||
+        check "$file was signed" false
+    base64 -w0 "$sig"
+}
+
+expect() {
+    local name=$1 expected=$2 what=$3 got
+    got=$(report "$site_host" "$name")
+    check "$what" test "$got" = "$expected"
+    [ "$got" = "$expected" ] || echo "  got: $got"
+}
+
+failed_with() {
+    python3 -c 'import json, sys
+print(json.dumps({"ok": False, "error": sys.argv[1]}, ensure_ascii=False, separators=(",", ":")), end="")' "$1"
+}
+
+requests() {
+    awk -F'\t' -v path="$1" -v status="${2:-}" \
+        '$1 != "PUT" && $1 != "DELETE" && $2 == path && (status == "" || $3 == status)' \
+        "$log" 2>/dev/null
+}
+
+requested() { requests "$@" | grep -q .; }
+
+not_requested() {
+    local path
+    for path; do
+        ! requested "$path" || return 1
+    done
 }

@@ -16,27 +16,26 @@ set -uo pipefail
 program=$(readlink -f "${1:?usage: update_e2e.sh PATH-TO-VENTAROL}")
 # shellcheck source=e2e_lib.sh
 source "$(dirname "$(readlink -f "$0")")/e2e_lib.sh"
-host=app.ventarol.com.br
 site=$work/site
 # The program's temporary folder (TMPDIR); it must stay empty.
 program_tmp=$work/program-tmp
-mkdir -p "$site/desktop" "$site/variantes" "$site/pacotes" "$program_tmp"
+mkdir -p "$program_tmp"
+
+update_site \
+    "verificar atual|atual.json|verificar_atualizacao" \
+    "verificar nova|nova.json|verificar_atualizacao" \
+    "verificar sem manifesto|-|verificar_atualizacao" \
+    "verificar pagina|pagina.html|verificar_atualizacao" \
+    "instalar atual|atual-instalar.json|instalar_atualizacao" \
+    "instalar pacote ausente|ausente.json|instalar_atualizacao" \
+    "instalar outra chave|outra-chave.json|instalar_atualizacao"
 
 # A package that is served, signed with a throwaway key that is not the program's.
 head -c 4096 /dev/urandom >"$site/pacotes/ventarol-1.0.4.exe"
 minisign -G -W -p "$work/chave.pub" -s "$work/chave.sec" </dev/null >/dev/null ||
     check "a throwaway minisign key was made" false
-minisign -S -s "$work/chave.sec" -m "$site/pacotes/ventarol-1.0.4.exe" \
-    -x "$work/ventarol-1.0.4.exe.minisig" -t "version:1.0.4" </dev/null >/dev/null ||
-    check "the package was signed" false
-foreign_signature=$(base64 -w0 "$work/ventarol-1.0.4.exe.minisig")
+foreign_signature=$(signature "$site/pacotes/ventarol-1.0.4.exe" "$work/chave.sec" version:1.0.4)
 
-manifest() {
-    local file=$1 version=$2 package=$3 signature=$4
-    printf '{"version":"%s","notes":null,"url":"https://%s/pacotes/%s","signature":"%s"}\n' \
-        "$version" "$host" "$package" "$signature" >"$site/variantes/$file"
-}
-# Flat-form manifests serve every platform, so the build's platform keys play no part.
 manifest atual.json 1.0.3 nao-pedir-verificar.exe qualquer
 manifest nova.json 1.0.4 nao-pedir-nova.exe "assinatura qualquer"
 manifest atual-instalar.json 1.0.3 nao-pedir-instalar.exe qualquer
@@ -47,66 +46,6 @@ cat >"$site/variantes/pagina.html" <<'EOF'
 <html><head><title>Manutenção</title></head><body><p>Voltamos logo.</p></body></html>
 EOF
 
-# The sign-in page: each step puts a manifest in place (or removes it) and calls a command.
-cat >"$site/entrar.html" <<'EOF'
-<!DOCTYPE html>
-<html><head><meta charset="utf-8"></head><body>
-<script>
-"use strict";
-const endpoint = "/desktop/latest.json";
-const report = (name, outcome) =>
-  fetch(
-    "/report?name=" + encodeURIComponent(name) +
-      "&outcome=" + encodeURIComponent(JSON.stringify(outcome)),
-    { cache: "no-store" }
-  );
-const expectOk = (what) => (response) => {
-  if (!response.ok) throw `${what}: ${response.status}`;
-  return response;
-};
-const publish = async (variant) => {
-  if (variant === null) {
-    const response = await fetch(endpoint, { method: "DELETE" });
-    if (!response.ok && response.status !== 404) throw `DELETE: ${response.status}`;
-    return;
-  }
-  const body = await fetch("/variantes/" + variant, { cache: "no-store" })
-    .then(expectOk("variante " + variant))
-    .then((response) => response.text());
-  await fetch(endpoint, { method: "PUT", body }).then(expectOk("PUT " + variant));
-};
-const steps = [
-  ["verificar atual", "atual.json", "verificar_atualizacao"],
-  ["verificar nova", "nova.json", "verificar_atualizacao"],
-  ["verificar sem manifesto", null, "verificar_atualizacao"],
-  ["verificar pagina", "pagina.html", "verificar_atualizacao"],
-  ["instalar atual", "atual-instalar.json", "instalar_atualizacao"],
-  ["instalar pacote ausente", "ausente.json", "instalar_atualizacao"],
-  ["instalar outra chave", "outra-chave.json", "instalar_atualizacao"],
-];
-window.addEventListener("load", async () => {
-  for (const [name, variant, command] of steps) {
-    let outcome;
-    try {
-      await publish(variant);
-      outcome = { ok: true, value: await window.ventarol.invoke(command) };
-    } catch (error) {
-      outcome = { ok: false, error: typeof error === "string" ? error : String(error) };
-    }
-    await report(name, outcome);
-  }
-  await report("fim", null);
-});
-</script>
-</body></html>
-EOF
-
-cat >"$work/server.conf" <<'EOF'
-location = /entrar { default_type text/html; try_files /entrar.html =404; }
-location = /report { return 204; }
-location = /desktop/latest.json { dav_methods PUT DELETE; }
-EOF
-
 # Sourced by the sandbox's inside before the program starts, so the program gets the
 # temporary folder through the environment.
 cat >"$work/finished.sh" <<EOF
@@ -114,28 +53,7 @@ export TMPDIR="$program_tmp"
 finished() { grep -q \$'^GET\t/report?name=fim&' "\$SANDBOX_ACCESS_LOG"; }
 EOF
 
-run_program "$program" --site-host "$host" --server-conf "$work/server.conf"
-
-expect() {
-    local name=$1 expected=$2 what=$3 got
-    got=$(report "$host" "$name")
-    check "$what" test "$got" = "$expected"
-    [ "$got" = "$expected" ] || echo "  got: $got"
-}
-failed_with() { printf '{"ok":false,"error":"%s"}' "$1"; }
-# Requests of PATH in the access log (answered with STATUS, when given).
-requests() {
-    awk -F'\t' -v path="$1" -v status="${2:-}" \
-        '$1 != "PUT" && $1 != "DELETE" && $2 == path && (status == "" || $3 == status)' \
-        "$log" 2>/dev/null
-}
-requested() { requests "$@" | grep -q .; }
-not_requested() {
-    local path
-    for path; do
-        ! requested "$path" || return 1
-    done
-}
+run_program "$program" --site-host "$site_host" --server-conf "$work/server.conf"
 
 expect "verificar atual" '{"ok":true,"value":null}' \
     "verificar_atualizacao answers null when the running version is announced"
