@@ -33,11 +33,11 @@ class TestServer {
     TestServer(const TestServer&) = delete;
     TestServer& operator=(const TestServer&) = delete;
 
-    // "https://127.0.0.1:PORT" + path, for a listener: "https", "http", "wrong_host" or
-    // "self_signed".
+    // "https://127.0.0.1:PORT" + path, for a listener: "https", "http", "wrong_host",
+    // "self_signed", "expired" or "silent" (http for "http").
     std::string url(std::string_view path, std::string_view listener = "https") const;
     int port(std::string_view listener = "https") const;
-    // The CA bundle that signed the "https" and "wrong_host" certificates.
+    // The CA bundle that signed the "https", "wrong_host" and "expired" certificates.
     const std::string& ca_file() const { return ca_file_; }
     // The server's own folder (certificates, routes, log); removed with the server.
     const std::string& dir() const { return dir_; }
