@@ -199,9 +199,40 @@ base::Result<void> read_member(std::string_view name, const Json& value, Members
     return {};
 }
 
+// Whether arrays and objects in `text` nest deeper than `limit`. Brackets inside strings do not
+// count; whether the text is JSON at all is the parser's to say.
+bool nests_deeper_than(std::string_view text, std::size_t limit) {
+    std::size_t depth = 0;
+    bool in_string = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (in_string) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                in_string = false;
+            }
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) {
+                return true;
+            }
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 std::optional<ManifestDocument> parse_manifest_document(std::string_view body) {
+    if (nests_deeper_than(body, kMaxManifestNesting)) {
+        return std::nullopt;
+    }
     auto document = ManifestDocument::parse(body, nullptr, /*allow_exceptions=*/false);
     if (document.is_discarded()) {
         return std::nullopt;

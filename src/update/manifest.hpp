@@ -2,6 +2,7 @@
 
 // The release manifest that an update endpoint answers with, and its decoder.
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -35,7 +36,12 @@ struct MemberList : nlohmann::ordered_map<Key, T, IgnoredLess, Allocator> {
 
 using ManifestDocument = nlohmann::basic_json<MemberList>;
 
-// The JSON document of a response body, or nullopt when the body is not JSON.
+// Arrays and objects nested deeper than this make a body count as not JSON. A manifest needs
+// three levels; without a bound, a 4 MiB body of brackets builds about 150 MB of nested values.
+inline constexpr std::size_t kMaxManifestNesting = 128;
+
+// The JSON document of a response body, or nullopt when the body is not JSON or nests deeper
+// than kMaxManifestNesting.
 std::optional<ManifestDocument> parse_manifest_document(std::string_view body);
 
 struct PlatformEntry {
