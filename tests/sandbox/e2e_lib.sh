@@ -11,7 +11,8 @@
 #                                ended by itself, its exit status in out/exit-status.
 #                                finished.sh is sourced inside the sandbox just before the
 #                                program starts; it may set the array `run_with`, a command that
-#                                is given the program and its arguments to run
+#                                is given the program to run; `finished` may read $out (out/)
+#                                and $pid (the program's process id)
 #   reports                      prints each report the pages sent (GET /report?name=N&...):
 #                                host, name and the decoded value of "outcome", tab-separated
 #   report HOST NAME             the outcome of the first report NAME sent to HOST
@@ -100,6 +101,7 @@ else
     done
 fi
 cp "$SANDBOX_ACCESS_LOG" "$out/access.log"
+{ echo "DISPLAY=${DISPLAY:-}"; cat "$SANDBOX_DIR/xvfb.log"; } >"$out/xvfb.log" 2>/dev/null
 kill -TERM "$pid" 2>/dev/null
 wait "$pid" 2>/dev/null
 exit 0
@@ -157,6 +159,7 @@ finish() {
     if [ "$failures" -ne 0 ]; then
         echo "--- access log"; cat "$log" 2>/dev/null
         echo "--- program output"; cat "$work/out/program.log" 2>/dev/null
+        echo "--- display (Xvfb) output"; cat "$work/out/xvfb.log" 2>/dev/null
     fi
     echo "$passes passed, $failures failed"
     [ "$failures" -eq 0 ]

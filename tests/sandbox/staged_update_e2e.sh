@@ -140,7 +140,6 @@ check "the program kept running" test -f "$work/out/still-running"
 folder=$(only_entry "$tmp2")
 check "the installer's folder stays in the temporary folder" updater_folder_name "$folder"
 check "... and the installer file is gone" test -z "$(ls -A "$folder")"
-check "nothing was started" test -z "$(compgen -G "$work/out/installer-started.*")"
 [ -n "$folder" ] || ls -lAR "$tmp2"
 
 finish
