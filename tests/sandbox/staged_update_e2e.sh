@@ -86,9 +86,9 @@ EOF
 
 # The only entry of a folder, or nothing when it has none or more than one.
 only_entry() {
-    local entries=("$1"/*)
-    [ ${#entries[@]} -eq 1 ] && [ -e "${entries[0]}" ] && [ -z "$(ls -A "$1" | sed 1d)" ] &&
-        echo "${entries[0]}"
+    local entries
+    mapfile -t entries < <(find "$1" -mindepth 1 -maxdepth 1 2>/dev/null)
+    [ ${#entries[@]} -eq 1 ] && echo "${entries[0]}"
 }
 updater_folder_name() { [[ "$(basename "$1")" =~ ^Ventarol-1\.0\.4-updater-[A-Za-z0-9]{6}$ ]]; }
 started_with() {
@@ -112,7 +112,8 @@ expect "outra versao" "$(failed_with 'The update was signed for version 1.0.5 bu
     "a package signed for another version is refused"
 expect formato "$(failed_with 'invalid updater binary format')" \
     "a signed package that is no setup program is refused"
-check "the signed package was downloaded" requested /pacotes/ventarol-1.0.4.exe 200
+check "the signed package was downloaded by both calls that name it" \
+    test "$(requests /pacotes/ventarol-1.0.4.exe 200 | wc -l)" = 2
 check "the call for the signed package was never answered" test -z "$(report "$site_host" assinado)"
 check "the page got no further" test -z "$(report "$site_host" fim)"
 check "the program ended with status 0" test "$(cat "$work/out/exit-status" 2>/dev/null)" = 0
