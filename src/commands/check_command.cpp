@@ -6,7 +6,7 @@
 namespace ventarol::commands {
 
 async::Task<base::Result<std::optional<std::string>>> verificar_atualizacao(
-    shell::AppHandle app, http::IoLoop& loop, UpdateEnvironment environment) {
+    shell::AppHandle app, http::LoopHandle loop, UpdateEnvironment environment) {
     auto updater = make_updater(app, environment);
     if (!updater) {
         co_return std::unexpected(updater.error());

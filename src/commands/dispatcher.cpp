@@ -9,14 +9,16 @@ namespace ventarol::commands {
 
 namespace {
 
-// A command task: owns the call, runs the command body and answers with its outcome.
-async::Task<void> run_check(shell::CommandCall call, http::IoLoop& loop,
+// A command task: owns the call, runs the command body and answers with its outcome. It holds a
+// handle on the loop, not the loop: a task still pending when the program closes goes on after
+// the loop is gone, and then fails at once.
+async::Task<void> run_check(shell::CommandCall call, http::LoopHandle loop,
                             UpdateEnvironment environment) {
     auto outcome = co_await verificar_atualizacao(call.app, loop, std::move(environment));
     call.responder.respond(encode_outcome(outcome));
 }
 
-async::Task<void> run_install(shell::CommandCall call, http::IoLoop& loop,
+async::Task<void> run_install(shell::CommandCall call, http::LoopHandle loop,
                               UpdateEnvironment environment) {
     auto outcome = co_await instalar_atualizacao(call.app, loop, std::move(environment));
     call.responder.respond(encode_outcome(outcome));

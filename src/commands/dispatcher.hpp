@@ -14,8 +14,8 @@ inline constexpr std::string_view kVersionCommand = "versao_app";
 inline constexpr std::string_view kCheckCommand = "verificar_atualizacao";
 inline constexpr std::string_view kInstallCommand = "instalar_atualizacao";
 
-// Usable as a shell::CommandHandler. Keeps no state between calls; `pool` and `loop` must
-// outlive every task it starts.
+// Usable as a shell::CommandHandler. Keeps no state between calls; `pool` must outlive every
+// task it starts, and `loop` every call of the dispatcher (the tasks need not finish first).
 class Dispatcher {
   public:
     Dispatcher(async::ThreadPool& pool, http::IoLoop& loop, UpdateEnvironment environment = {});

@@ -20,7 +20,7 @@ base::Result<void> hand_off_to_installer(std::span<const std::uint8_t> package,
 
 // The check with a fresh updater, which is dropped before anything is downloaded.
 async::Task<base::Result<std::optional<update::AvailableUpdate>>> find_update(
-    const shell::AppHandle& app, http::IoLoop& loop, const UpdateEnvironment& environment) {
+    const shell::AppHandle& app, http::LoopHandle loop, const UpdateEnvironment& environment) {
     auto updater = make_updater(app, environment);
     if (!updater) {
         co_return std::unexpected(updater.error());
@@ -30,7 +30,7 @@ async::Task<base::Result<std::optional<update::AvailableUpdate>>> find_update(
 
 }  // namespace
 
-async::Task<base::Result<void>> instalar_atualizacao(shell::AppHandle app, http::IoLoop& loop,
+async::Task<base::Result<void>> instalar_atualizacao(shell::AppHandle app, http::LoopHandle loop,
                                                      UpdateEnvironment environment) {
     // 1.-3. Construction and check; keep only the available update.
     auto found = co_await find_update(app, loop, environment);

@@ -37,7 +37,7 @@ AvailableUpdate make_available_update(const Updater& updater, Release release,
 }  // namespace
 
 async::Task<base::Result<std::optional<AvailableUpdate>>> check_for_update(const Updater& updater,
-                                                                           http::IoLoop& loop) {
+                                                                           http::LoopHandle loop) {
     const http::Headers headers =
         http::with_default_header(updater.headers, "Accept", "application/json");
     std::optional<base::Error> last_error;

@@ -21,8 +21,8 @@ inline constexpr std::string_view kManifestTooLarge = "the update manifest is la
 inline constexpr std::string_view kNoValidRelease =
     "Could not fetch a valid release JSON from the remote";
 
-// `updater` must outlive the returned task.
+// `updater` must outlive the returned task; the loop need not.
 async::Task<base::Result<std::optional<AvailableUpdate>>> check_for_update(const Updater& updater,
-                                                                           http::IoLoop& loop);
+                                                                           http::LoopHandle loop);
 
 }  // namespace ventarol::update

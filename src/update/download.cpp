@@ -26,7 +26,7 @@ std::string status_failure(long status) {
 
 }  // namespace
 
-async::Task<base::Result<PackageBuffer>> download_package(http::IoLoop& loop,
+async::Task<base::Result<PackageBuffer>> download_package(http::LoopHandle loop,
                                                           const AvailableUpdate& update,
                                                           ProgressObserver on_progress,
                                                           FinishObserver on_finish,
@@ -90,7 +90,7 @@ async::Task<base::Result<PackageBuffer>> download_package(http::IoLoop& loop,
     co_return std::move(*buffer);
 }
 
-async::Task<base::Result<PackageBuffer>> download_package(http::IoLoop& loop,
+async::Task<base::Result<PackageBuffer>> download_package(http::LoopHandle loop,
                                                           const AvailableUpdate& update,
                                                           ProgressObserver on_progress,
                                                           FinishObserver on_finish) {

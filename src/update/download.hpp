@@ -21,18 +21,18 @@ using ProgressObserver = std::function<void(std::size_t, std::optional<std::uint
 // Told once when the whole body has arrived.
 using FinishObserver = std::function<void()>;
 
-// Downloads the package of `update`, which must outlive the returned task. The request carries
-// Accept "application/octet-stream" (unless the update's extra headers carry an Accept), the
-// updater's User-Agent "ventarol-updater/" + `update.currentVersion` (the running program's
-// version), the extra headers, proxy and CA file of `update.request`, and no time limit.
+// Downloads the package of `update`, which must outlive the returned task (the loop need not). The
+// request carries Accept "application/octet-stream" (unless the update's extra headers carry an
+// Accept), the updater's User-Agent "ventarol-updater/" + `update.currentVersion` (the running
+// program's version), the extra headers, proxy and CA file of `update.request`, and no time limit.
 // Packages larger than PackageBuffer::default_limit fail.
-async::Task<base::Result<PackageBuffer>> download_package(http::IoLoop& loop,
+async::Task<base::Result<PackageBuffer>> download_package(http::LoopHandle loop,
                                                           const AvailableUpdate& update,
                                                           ProgressObserver on_progress,
                                                           FinishObserver on_finish);
 
 // The same with a size limit of the caller's choosing.
-async::Task<base::Result<PackageBuffer>> download_package(http::IoLoop& loop,
+async::Task<base::Result<PackageBuffer>> download_package(http::LoopHandle loop,
                                                           const AvailableUpdate& update,
                                                           ProgressObserver on_progress,
                                                           FinishObserver on_finish,

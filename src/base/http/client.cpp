@@ -144,7 +144,7 @@ async::Task<base::Result<Response>> send_get(std::shared_ptr<detail::LoopCore> c
 
 }  // namespace
 
-base::Result<Client> Client::make(IoLoop& loop, Options options) {
+base::Result<Client> Client::make(LoopHandle loop, Options options) {
     if (options.proxy && !is_usable_proxy(*options.proxy)) {
         return base::fail(std::string(kBuilderError));
     }

@@ -36,7 +36,7 @@ struct Options {
 class Client {
   public:
     // Fails with "builder error" when the proxy is not a usable proxy URL.
-    static base::Result<Client> make(IoLoop& loop, Options options);
+    static base::Result<Client> make(LoopHandle loop, Options options);
 
     // Sends a GET and completes once the status line and headers of the final response have
     // arrived (or at the latest with the first piece of its body).

@@ -31,4 +31,18 @@ class IoLoop {
     std::thread thread_;
 };
 
+// What work that may outlive an IoLoop holds on to instead of the loop itself: the loop's shared
+// state. Once the loop has stopped, requests made through the handle fail at once with the
+// client's send error. Tasks take one when they are made, while the loop is surely alive.
+class LoopHandle {
+  public:
+    // Implicit, so that a loop can be passed wherever a handle is taken.
+    LoopHandle(const IoLoop& loop) : core_(loop.core()) {}
+
+    const std::shared_ptr<detail::LoopCore>& core() const { return core_; }
+
+  private:
+    std::shared_ptr<detail::LoopCore> core_;
+};
+
 }  // namespace ventarol::http
