@@ -59,7 +59,9 @@ class FirstConnection:
 def start_xvfb():
     # /tmp is private to this namespace, so display :1 and its lock file are ours alone.
     display = ":1"
-    xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
+    # -noreset: the polling below must not make the server reset under the browser's feet.
+    xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+                             "-noreset"],
                             stderr=subprocess.DEVNULL)
     for _ in range(200):
         if subprocess.run(["xdpyinfo", "-display", display], stdout=subprocess.DEVNULL,
