@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "base/async/task.hpp"
 #include "base/async/thread_pool.hpp"
 #include "base/base64.hpp"
 #include "base/http/io_loop.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/minisign_keys.hpp"
 #include "support/test_server.hpp"
+#include "update/download.hpp"
 #include "update/hostile_support.hpp"
 #include "update/manifest.hpp"
 
@@ -142,10 +144,11 @@ class HostileServerTest : public ::testing::Test {
         }()};
 };
 
-// "started" for the hand-off of version `version`: the installer written as
-// Ventarol-VERSION-installer.exe inside Ventarol-VERSION-updater-XXXXXX.
-std::string started(const std::string& version, const std::string& folder_suffix) {
-    return "started Ventarol-" + version + "-updater-" + folder_suffix + "/Ventarol-" + version +
+// The hand-off of version `version`: the installer written as Ventarol-VERSION-installer.exe
+// inside Ventarol-VERSION-updater-XXXXXX (see without_random_name), started with the switches,
+// then the exit with code 0 asked for.
+std::string started(const std::string& version) {
+    return "started Ventarol-" + version + "-updater-XXXXXX/Ventarol-" + version +
            "-installer.exe /P /UPDATE /R /ARGS, exit 0";
 }
 
@@ -330,21 +333,33 @@ TEST_F(HostileServerTest, EachWayOfServingGivesItsExactAnswer) {
         {"pre-release of a newer version",
          url("/pre-release"),
          "ok \"1.0.4-beta.1\"",
-         started("1.0.4-beta.1", "XXXXXX"),
+         started("1.0.4-beta.1"),
          {"/pre-release", "/pre-release", "/package"}},
         {"build metadata only",
          url("/build-only"),
          "ok \"1.0.3+7\"",
-         started("1.0.3+7", "XXXXXX"),
+         started("1.0.3+7"),
          {"/build-only", "/build-only", "/package"}},
-        {"newer release, verified", url("/newer"), newer, started("1.0.4", "XXXXXX"),
-         twice_and_package},
+        {"newer release, verified", url("/newer"), newer, started("1.0.4"), twice_and_package},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(dispatch(commands::kCheckCommand, c.endpoint), c.check) << c.scenario;
         EXPECT_EQ(without_random_name(install(c.endpoint)), c.install) << c.scenario;
         EXPECT_EQ(new_paths(), c.asked) << c.scenario;
     }
+}
+
+// The package bound counts the bytes as decoded: 8 MiB of zeros sent as 8 KiB of gzip stop at
+// a bound of 1 MiB. (Plain packages beyond the bound: download_test.)
+TEST_F(HostileServerTest, PackageBoundCountsDecodedBytes) {
+    server_->set_routes({{"/bomb", {{"body_repeat", repeated({{"0", 8 << 20}})}, {"gzip", true}}}});
+    update::AvailableUpdate update;
+    update.currentVersion = "1.0.3";
+    update.download_url = base::Url::parse(url("/bomb")).value();
+    update.request.ca_file = server_->ca_file();
+    auto package = async::block_on(update::download_package(loop_, update, {}, {}, 1 << 20));
+    ASSERT_FALSE(package);
+    EXPECT_EQ(package.error().text, "the update package is larger than 1 MiB");
 }
 
 // The nesting bound behind the deep rows above: exactly 128 levels pass, brackets inside
