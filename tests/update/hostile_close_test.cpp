@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 #include <latch>
@@ -98,6 +99,19 @@ class HostileCloseTest : public ::testing::Test {
         });
     }
 
+    static std::size_t requests_of(std::string_view path) {
+        return static_cast<std::size_t>(std::ranges::count_if(
+            server_->requests(), [&](const json& request) { return request["path"] == path; }));
+    }
+
+    // Waits until `path` has been asked for `times` times; false after 20 s.
+    static bool asked(std::string_view path, std::size_t times) {
+        for (int i = 0; i < 1000 && requests_of(path) < times; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return requests_of(path) >= times;
+    }
+
     static inline std::unique_ptr<MinisignKeys> keys_;
     static inline std::unique_ptr<TestServer> server_;
     static inline std::unique_ptr<TemporaryFolder> tmp_;
@@ -148,10 +162,7 @@ TEST_F(HostileCloseTest, CallsKeptWaitingHoldBackNoOtherCallAndEndWhenTheProgram
     }
     ASSERT_TRUE(logged("request", "/drip"));
     ASSERT_TRUE(logged("request", "/held"));
-    ASSERT_TRUE(server_->wait_for([](const json& entry) {
-        return entry.value("path", "") == "/hang" && entry.value("event", "") == "request" &&
-               entry.value("listener", "") == "https";
-    }));
+    ASSERT_TRUE(asked("/hang", 2));
 
     // Meanwhile every other call is answered in full, a verified hand-off included.
     Answers version;
@@ -172,6 +183,8 @@ TEST_F(HostileCloseTest, CallsKeptWaitingHoldBackNoOtherCallAndEndWhenTheProgram
         EXPECT_EQ(p.answers.count(), 0u) << p.scenario << " was answered before the close";
     }
 
+    const std::size_t newer_requests = requests_of("/newer");
+
     // Close: the loop, then the pool, as at the program's end. The pool's threads are busy
     // while the loop goes (as when signature checks run at that moment), so the pending calls
     // go on only once the loop object is gone.
@@ -190,6 +203,7 @@ TEST_F(HostileCloseTest, CallsKeptWaitingHoldBackNoOtherCallAndEndWhenTheProgram
     for (Pending& p : pending) {
         EXPECT_EQ(p.answers.first(), p.answer_after_close) << p.scenario;
     }
+    EXPECT_EQ(requests_of("/newer"), newer_requests) << "nothing asked after the close";
     EXPECT_TRUE(logged("aborted", "/drip")) << "the server saw the client go";
     EXPECT_TRUE(logged("aborted", "/held"));
     EXPECT_TRUE(logged("aborted", "/hang"));
