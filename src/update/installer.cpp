@@ -125,7 +125,10 @@ std::filesystem::path program_to_start(platform::InstallerOs& os, PackageKind ki
         return file;
     }
     if (auto system_root = os.environment_variable(std::string(system_root_variable))) {
-        return *system_root + std::string(msiexec_under_system_root);
+        // The value is UTF-8; on Windows a path made from a plain string would read it in the
+        // system's code page instead.
+        const std::string program = *system_root + std::string(msiexec_under_system_root);
+        return std::filesystem::path(std::u8string(program.begin(), program.end()));
     }
     return std::string(msiexec);
 }
