@@ -33,6 +33,8 @@ class ReservedMemory {
   private:
     ReservedMemory(std::uint8_t* base, std::size_t reserved) : base_(base), reserved_(reserved) {}
     void release() noexcept;
+    // Gives a reserved range back to the system (one implementation per OS).
+    static void free_range(std::uint8_t* base, std::size_t reserved) noexcept;
 
     std::uint8_t* base_ = nullptr;
     std::size_t reserved_ = 0;

@@ -73,4 +73,38 @@ std::vector<std::string> split_windows_arguments(std::string_view text) {
     return arguments;
 }
 
+std::string escape_windows_argument(std::string_view argument, bool enclose) {
+    std::string escaped;
+    if (enclose) {
+        escaped += '"';
+    }
+    std::size_t backslashes = 0;
+    for (const char c : argument) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        if (c == '"') {
+            escaped.append(2 * backslashes + 1, '\\');
+        } else {
+            escaped.append(backslashes, '\\');
+        }
+        escaped += c;
+        backslashes = 0;
+    }
+    if (enclose) {
+        escaped.append(2 * backslashes, '\\');
+        escaped += '"';
+    } else {
+        escaped.append(backslashes, '\\');
+    }
+    return escaped;
+}
+
+std::string quote_windows_argument(std::string_view argument) {
+    const bool enclose =
+        argument.empty() || argument.find_first_of(" \t\n\v\"") != std::string_view::npos;
+    return escape_windows_argument(argument, enclose);
+}
+
 }  // namespace ventarol::platform

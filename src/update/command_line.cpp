@@ -1,5 +1,7 @@
 #include "update/command_line.hpp"
 
+#include "platform/windows_arguments.hpp"
+
 namespace ventarol::update {
 
 namespace {
@@ -41,31 +43,7 @@ std::string_view windows_installer_switch(InstallMode mode) {
 
 std::string quote_for_setup_program(std::string_view argument) {
     const bool enclose = argument.empty() || argument.find_first_of(" \t/") != argument.npos;
-    std::string quoted;
-    if (enclose) {
-        quoted += '"';
-    }
-    std::size_t backslashes = 0;
-    for (const char c : argument) {
-        if (c == '\\') {
-            ++backslashes;
-            continue;
-        }
-        if (c == '"') {
-            quoted.append(2 * backslashes + 1, '\\');
-        } else {
-            quoted.append(backslashes, '\\');
-        }
-        quoted += c;
-        backslashes = 0;
-    }
-    if (enclose) {
-        quoted.append(2 * backslashes, '\\');
-        quoted += '"';
-    } else {
-        quoted.append(backslashes, '\\');
-    }
-    return quoted;
+    return platform::escape_windows_argument(argument, enclose);
 }
 
 std::string quote_for_windows_installer(std::string_view argument) {

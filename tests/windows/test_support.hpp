@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/windows/argument_quote.hpp"
+#include "platform/windows_arguments.hpp"
 #include "platform/windows/wide.hpp"
 
 namespace ventarol::windows_test {

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <utility>
 
 namespace ventarol::platform {
 
@@ -38,32 +37,8 @@ OsResult<ReservedMemory> ReservedMemory::reserve(std::size_t size) {
     return ReservedMemory(static_cast<std::uint8_t*>(base), reserved);
 }
 
-ReservedMemory::ReservedMemory(ReservedMemory&& other) noexcept
-    : base_(std::exchange(other.base_, nullptr)),
-      reserved_(std::exchange(other.reserved_, 0)),
-      committed_(std::exchange(other.committed_, 0)) {}
-
-ReservedMemory& ReservedMemory::operator=(ReservedMemory&& other) noexcept {
-    if (this != &other) {
-        release();
-        base_ = std::exchange(other.base_, nullptr);
-        reserved_ = std::exchange(other.reserved_, 0);
-        committed_ = std::exchange(other.committed_, 0);
-    }
-    return *this;
-}
-
-ReservedMemory::~ReservedMemory() {
-    release();
-}
-
-void ReservedMemory::release() noexcept {
-    if (base_ != nullptr) {
-        ::munmap(base_, reserved_);
-        base_ = nullptr;
-        reserved_ = 0;
-        committed_ = 0;
-    }
+void ReservedMemory::free_range(std::uint8_t* base, std::size_t reserved) noexcept {
+    ::munmap(base, reserved);
 }
 
 OsResult<void> ReservedMemory::commit(std::size_t bytes) {

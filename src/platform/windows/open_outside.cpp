@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/windows/argument_quote.hpp"
+#include "platform/windows_arguments.hpp"
 #include "platform/windows/wide.hpp"
 
 namespace ventarol::platform {

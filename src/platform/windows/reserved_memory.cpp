@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <utility>
 
 namespace ventarol::platform {
 
@@ -42,32 +41,8 @@ OsResult<ReservedMemory> ReservedMemory::reserve(std::size_t size) {
     return ReservedMemory(static_cast<std::uint8_t*>(base), reserved);
 }
 
-ReservedMemory::ReservedMemory(ReservedMemory&& other) noexcept
-    : base_(std::exchange(other.base_, nullptr)),
-      reserved_(std::exchange(other.reserved_, 0)),
-      committed_(std::exchange(other.committed_, 0)) {}
-
-ReservedMemory& ReservedMemory::operator=(ReservedMemory&& other) noexcept {
-    if (this != &other) {
-        release();
-        base_ = std::exchange(other.base_, nullptr);
-        reserved_ = std::exchange(other.reserved_, 0);
-        committed_ = std::exchange(other.committed_, 0);
-    }
-    return *this;
-}
-
-ReservedMemory::~ReservedMemory() {
-    release();
-}
-
-void ReservedMemory::release() noexcept {
-    if (base_ != nullptr) {
-        ::VirtualFree(base_, 0, MEM_RELEASE);
-        base_ = nullptr;
-        reserved_ = 0;
-        committed_ = 0;
-    }
+void ReservedMemory::free_range(std::uint8_t* base, std::size_t /*reserved*/) noexcept {
+    ::VirtualFree(base, 0, MEM_RELEASE);
 }
 
 OsResult<void> ReservedMemory::commit(std::size_t bytes) {
