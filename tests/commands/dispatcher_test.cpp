@@ -14,6 +14,7 @@
 
 #include "base/async/thread_pool.hpp"
 #include "base/http/io_loop.hpp"
+#include "commands/app_double.hpp"
 #include "commands/minisign_keys.hpp"
 #include "support/test_server.hpp"
 
@@ -23,85 +24,9 @@ namespace {
 using nlohmann::json;
 using test_support::TestServer;
 
-constexpr int kRestartedExitCode = 42;
-
-// The application as the commands see it: package information, the updater settings and
-// arguments; clean-ups are counted and a restart runs `before_restart`, then ends the process
-// with kRestartedExitCode.
-class FakeApp : public shell::AppCore {
-  public:
-    explicit FakeApp(nlohmann::ordered_json updater_settings)
-        : context_{.settings = {},
-                   .package_info = {"Ventarol", base::Version::parse("1.0.3").value(), "",
-                                    "Ventarol para Windows", "ventarol"},
-                   .default_window_icon = std::nullopt,
-                   .access_policy = settings::AccessPolicy{{}, {}, {}},
-                   .packaged_content = settings::PackagedContent{{}},
-                   .page_scripts = {}},
-          updater_settings_(std::move(updater_settings)) {}
-
-    const settings::ApplicationContext& context() const override { return context_; }
-    const nlohmann::ordered_json* component_settings(std::string_view name) const override {
-        return name == "updater" ? &updater_settings_ : nullptr;
-    }
-    const std::vector<std::string>& arguments() const override { return arguments_; }
-    void run_on_main(std::function<void()> fn) override { fn(); }
-    void cleanup() override { ++cleanups; }
-    [[noreturn]] void restart() override {
-        if (before_restart) {
-            before_restart();
-        }
-        std::_Exit(kRestartedExitCode);
-    }
-
-    std::atomic<int> cleanups = 0;
-    std::function<void()> before_restart;
-
-  private:
-    settings::ApplicationContext context_;
-    nlohmann::ordered_json updater_settings_;
-    std::vector<std::string> arguments_{"/opt/ventarol/ventarol", "--minimized"};
-};
-
-// The answers given to the calls made through it, in the order they arrived.
-class Answers {
-  public:
-    shell::Responder responder() {
-        return shell::Responder([this](shell::CommandResult result) {
-            std::lock_guard lock(mutex_);
-            results_.push_back(std::move(result));
-            changed_.notify_all();
-        });
-    }
-
-    std::size_t count() {
-        std::lock_guard lock(mutex_);
-        return results_.size();
-    }
-
-    // Waits for `n` answers; fails the test after a generous limit.
-    std::vector<shell::CommandResult> wait_for(std::size_t n) {
-        std::unique_lock lock(mutex_);
-        const bool arrived =
-            changed_.wait_for(lock, std::chrono::seconds(60), [&] { return results_.size() >= n; });
-        EXPECT_TRUE(arrived) << "only " << results_.size() << " of " << n << " answers";
-        return results_;
-    }
-
-    // "ok JSON" or "error JSON" for the single answer.
-    std::string only() {
-        auto results = wait_for(1);
-        if (results.size() != 1) {
-            return "no single answer";
-        }
-        return (results[0].ok ? "ok " : "error ") + results[0].json;
-    }
-
-  private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::vector<shell::CommandResult> results_;
-};
+using test_support::Answers;
+using test_support::FakeApp;
+constexpr int kRestartedExitCode = FakeApp::kRestartedExitCode;
 
 // What the installer double was handed.
 struct Installed {
@@ -160,7 +85,8 @@ class DispatcherTest : public ::testing::Test {
             settings["endpoints"].push_back(endpoint.starts_with("/") ? server_->url(endpoint)
                                                                       : endpoint);
         }
-        return std::make_shared<FakeApp>(std::move(settings));
+        return std::make_shared<FakeApp>(
+            std::move(settings), std::vector<std::string>{"/opt/ventarol/ventarol", "--minimized"});
     }
 
     UpdateEnvironment environment() {

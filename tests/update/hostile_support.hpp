@@ -1,8 +1,8 @@
 #pragma once
 
-// What the hostile update server tests share: an application double for the update commands,
-// the answers the page would receive, and an installer hand-off that runs for real except that
-// starting the installer and ending the process are recorded instead of done.
+// What the hostile update server tests share: the application double and answers of the
+// command tests, and an installer hand-off that runs for real except that starting the installer
+// and ending the process are recorded instead of done.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/app_double.hpp"
 #include "commands/update_environment.hpp"
 #include "platform/installer_os.hpp"
 #include "shell/app_handle.hpp"
@@ -22,67 +23,8 @@
 
 namespace ventarol::hostile {
 
-// The application as the update commands see it: version 1.0.3, the updater settings given,
-// started without arguments of its own.
-class FakeApp final : public shell::AppCore {
-  public:
-    explicit FakeApp(nlohmann::ordered_json updater_settings)
-        : context_{.settings = {},
-                   .package_info = {"Ventarol", base::Version::parse("1.0.3").value(), "",
-                                    "Ventarol para Windows", "ventarol"},
-                   .default_window_icon = std::nullopt,
-                   .access_policy = settings::AccessPolicy{{}, {}, {}},
-                   .packaged_content = settings::PackagedContent{{}},
-                   .page_scripts = {}},
-          updater_settings_(std::move(updater_settings)) {}
-
-    const settings::ApplicationContext& context() const override { return context_; }
-    const nlohmann::ordered_json* component_settings(std::string_view name) const override {
-        return name == "updater" ? &updater_settings_ : nullptr;
-    }
-    const std::vector<std::string>& arguments() const override { return arguments_; }
-    void run_on_main(std::function<void()> fn) override { fn(); }
-    void cleanup() override {}
-    // The hand-off below always returns its error, so nothing asks for a restart.
-    [[noreturn]] void restart() override { std::abort(); }
-
-  private:
-    settings::ApplicationContext context_;
-    nlohmann::ordered_json updater_settings_;
-    std::vector<std::string> arguments_{"/opt/ventarol/ventarol"};
-};
-
-// The answers given to the calls made through it, as the page receives them:
-// `ok null`, `ok "1.0.4"`, `error "text"`.
-class Answers {
-  public:
-    shell::Responder responder() {
-        return shell::Responder([this](shell::CommandResult result) {
-            std::lock_guard lock(mutex_);
-            texts_.push_back((result.ok ? "ok " : "error ") + result.json);
-            changed_.notify_all();
-        });
-    }
-
-    std::size_t count() {
-        std::lock_guard lock(mutex_);
-        return texts_.size();
-    }
-
-    // Waits for the first answer; fails the test after a generous limit.
-    std::string first() {
-        std::unique_lock lock(mutex_);
-        const bool arrived =
-            changed_.wait_for(lock, std::chrono::seconds(60), [&] { return !texts_.empty(); });
-        EXPECT_TRUE(arrived) << "no answer";
-        return arrived ? texts_.front() : "no answer";
-    }
-
-  private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::vector<std::string> texts_;
-};
+using test_support::Answers;
+using test_support::FakeApp;
 
 inline std::string error_answer(std::string_view text) {
     return "error " + nlohmann::json(std::string{text}).dump();
