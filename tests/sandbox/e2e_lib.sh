@@ -37,22 +37,9 @@
 #   requested PATH [STATUS]      there is one
 #   not_requested PATH...        there is none for any of them
 
-failures=0
-passes=0
-
-check() {
-    local what=$1
-    shift
-    if "$@"; then
-        echo "ok: $what"
-        passes=$((passes + 1))
-    else
-        echo "FAILED: $what"
-        failures=$((failures + 1))
-    fi
-}
-
 here=$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")
+# shellcheck source=check_lib.sh
+source "$here/check_lib.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/site" "$work/out" "$work/bin"

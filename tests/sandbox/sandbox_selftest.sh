@@ -6,20 +6,8 @@ set -uo pipefail
 here=$(dirname "$(readlink -f "$0")")
 host=app.ventarol.com.br
 bundle=/etc/ssl/certs/ca-certificates.crt
-failures=0
-passes=0
-
-check() {
-    local what=$1
-    shift
-    if "$@"; then
-        echo "ok: $what"
-        passes=$((passes + 1))
-    else
-        echo "FAILED: $what"
-        failures=$((failures + 1))
-    fi
-}
+# shellcheck source=check_lib.sh
+source "$here/check_lib.sh"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
