@@ -1,22 +1,21 @@
 # The Debian package: the program, its desktop entry, icons, AppStream metainfo and the package
 # documents, installed under /usr as the component "desktop", and CPack's DEB generator
 # configured for it (`scripts/package`). Its dependencies are computed from the binary.
-include(GNUInstallDirs)
-
 find_program(GZIP_TOOL gzip REQUIRED)
-set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
-    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
-# The release date of the metainfo and the changelog: the day of configuring, or the one of
-# SOURCE_DATE_EPOCH for a reproducible package.
-string(TIMESTAMP VENTAROL_RELEASE_DATE "%Y-%m-%d" UTC)
-string(TIMESTAMP VENTAROL_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
-
-# Installs `program` as bin/ventarol with the files that belong with it, into `component`, for a
-# package of `version`. Every component but the product's is left out of a plain install.
+# Installs the program (TARGET, or the file PROGRAM as bin/ventarol) with the files that belong
+# with it into `component`, for a package of `version`. Every component but the product's
+# ("desktop") is left out of a plain install. Callable from any folder of the project.
 function(ventarol_deb_contents component version)
   cmake_parse_arguments(ARG "" "TARGET;PROGRAM" "" ${ARGN})
+  include(GNUInstallDirs)
+  set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+      OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
   set(VENTAROL_PACKAGE_VERSION ${version})
+  # The release date of the metainfo and the changelog: the day of configuring, or the one of
+  # SOURCE_DATE_EPOCH for a reproducible package.
+  string(TIMESTAMP VENTAROL_RELEASE_DATE "%Y-%m-%d" UTC)
+  string(TIMESTAMP VENTAROL_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
   set(data ${CMAKE_CURRENT_BINARY_DIR}/deb-${component})
   set(exclude "")
   if(NOT component STREQUAL "desktop")
