@@ -234,10 +234,11 @@ Backend backend(std::vector<std::string> arguments) {
         if (g_strcmp0(g_get_prgname(), identifier.c_str()) != 0) {
             g_set_prgname(identifier.c_str());  // GLib allows this once per process
         }
-        gdk_set_program_class(identifier.c_str());
         if (!gtk_init_check(nullptr, nullptr)) {
             return base::fail(std::string{kNoDisplayText});
         }
+        // Set after GDK's start-up, which derives the class from the program name otherwise.
+        gdk_set_program_class(identifier.c_str());
         auto core = std::make_shared<Core>(std::move(parts), arguments);
         return std::make_unique<Runner>(std::move(core));
     };
