@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "platform/os_error.hpp"
@@ -127,8 +128,13 @@ base::Result<void> install_deb(std::span<const std::uint8_t> package, const Avai
     if (!folder) {
         return std::unexpected(folder.error());
     }
-    const std::filesystem::path file =
-        std::filesystem::absolute(*folder / (stem + std::string(package_extension)));
+    // apt-get takes an argument for a file only when it names a folder; the temporary folder
+    // may be given relative to the working folder.
+    std::error_code no_working_folder;
+    std::filesystem::path file = *folder / (stem + std::string(package_extension));
+    if (auto absolute = std::filesystem::absolute(file, no_working_folder); !no_working_folder) {
+        file = std::move(absolute);
+    }
     if (auto written = write_package_file(os, file, package); !written) {
         return std::unexpected(
             with_removal(written.error().text, remove_package(os, *folder, nullptr)));
