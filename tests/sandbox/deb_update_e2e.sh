@@ -178,8 +178,11 @@ cp "$root/usr/bin/ventarol" "$root/usr/share/metainfo/br.com.ventarol.app.deskto
 exit 0
 INSIDE
 
-dpkg_status_before=$(md5sum </var/lib/dpkg/status)
-machine_had_program=$([ -e /usr/bin/ventarol ] && echo yes || echo no)
+# What this machine's package database says of ventarol (other packages may change meanwhile).
+machine_package() { dpkg-query -W -f='${Status} ${Version}' ventarol 2>&1; }
+machine_package_before=$(machine_package)
+machine_program() { md5sum /usr/bin/ventarol 2>&1; }
+machine_program_before=$(machine_program)
 "$here/run-in-sandbox" --serve "$site" --xvfb --server-conf "$work/server.conf" -- \
     bash "$work/deb-inside.sh" "$work" "$old_deb"
 check "the sandbox ran" test $? -eq 0
@@ -249,9 +252,8 @@ check "the metainfo names release 1.0.4" \
 check "nothing stays in the temporary folder" test ! -s "$out/run-c/temp-entries"
 
 check "this machine's package database is untouched" \
-    test "$(md5sum </var/lib/dpkg/status)" = "$dpkg_status_before"
-check "... and so is its /usr/bin" \
-    test "$([ -e /usr/bin/ventarol ] && echo yes || echo no)" = "$machine_had_program"
+    test "$(machine_package)" = "$machine_package_before"
+check "... and so is its /usr/bin/ventarol" test "$(machine_program)" = "$machine_program_before"
 
 if [ "$failures" -ne 0 ]; then
     for run in a b c; do
