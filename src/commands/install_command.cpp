@@ -4,6 +4,7 @@
 
 #include "commands/updater_construction.hpp"
 #include "update/check.hpp"
+#include "update/deb_handoff.hpp"
 #include "update/download.hpp"
 #include "update/installer.hpp"
 #include "update/signature.hpp"
@@ -12,10 +13,18 @@ namespace ventarol::commands {
 
 namespace {
 
-// The system's installer hand-off, which returns only when it failed.
-base::Result<void> hand_off_to_installer(std::span<const std::uint8_t> package,
-                                         const update::AvailableUpdate& update) {
-    return std::unexpected(update::hand_off(package, update));
+// The system's installation step for this build: a Debian package goes to the package manager
+// in a build packaged as one (and returns once installed); anything else goes to the installer
+// hand-off, which returns only when it failed.
+Installer system_installer(const update::PlatformIdentity& platform) {
+    const bool packaged_as_deb = platform.installer_kind == update::kDebInstallerKind;
+    return [packaged_as_deb](std::span<const std::uint8_t> package,
+                             const update::AvailableUpdate& update) -> base::Result<void> {
+        if (packaged_as_deb && update::is_deb_package(package)) {
+            return update::install_deb(package, update);
+        }
+        return std::unexpected(update::hand_off(package, update));
+    };
 }
 
 // The check with a fresh updater, which is dropped before anything is downloaded.
@@ -59,7 +68,7 @@ async::Task<base::Result<void>> instalar_atualizacao(shell::AppHandle app, http:
 
     // 6. The hand-off ends the process when it succeeds on this platform.
     const Installer install =
-        environment.install ? environment.install : Installer{hand_off_to_installer};
+        environment.install ? environment.install : system_installer(environment.platform);
     auto installed = install(package->span(), update);
     if (!installed) {
         co_return std::unexpected(installed.error());

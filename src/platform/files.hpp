@@ -41,4 +41,7 @@ OsResult<std::unique_ptr<WritableFile>> create_new_file(const std::filesystem::p
 
 OsResult<void> remove_file(const std::filesystem::path& path);
 
+// Removes the empty folder `path`.
+OsResult<void> remove_dir(const std::filesystem::path& path);
+
 }  // namespace ventarol::platform

@@ -28,6 +28,10 @@ OsResult<void> SystemInstallerOs::remove_file(const std::filesystem::path& path)
     return platform::remove_file(path);
 }
 
+OsResult<void> SystemInstallerOs::remove_dir(const std::filesystem::path& path) {
+    return platform::remove_dir(path);
+}
+
 std::optional<std::string> SystemInstallerOs::environment_variable(const std::string& name) {
     return platform::environment_variable(name);
 }

@@ -30,6 +30,8 @@ class InstallerOs {
     virtual OsResult<std::unique_ptr<WritableFile>> create_new_file(
         const std::filesystem::path& path) = 0;
     virtual OsResult<void> remove_file(const std::filesystem::path& path) = 0;
+    // Removes an empty folder.
+    virtual OsResult<void> remove_dir(const std::filesystem::path& path) = 0;
     virtual std::optional<std::string> environment_variable(const std::string& name) = 0;
     // Starts `program` with `parameters` the way the Windows shell does: no working folder, shown.
     // Returns a value above 32 when it started, else one of the launcher's error codes
@@ -48,6 +50,7 @@ class SystemInstallerOs final : public InstallerOs {
     OsResult<std::unique_ptr<WritableFile>> create_new_file(
         const std::filesystem::path& path) override;
     OsResult<void> remove_file(const std::filesystem::path& path) override;
+    OsResult<void> remove_dir(const std::filesystem::path& path) override;
     std::optional<std::string> environment_variable(const std::string& name) override;
     long launch(std::string_view verb, const std::filesystem::path& program,
                 const std::string& parameters) override;

@@ -180,6 +180,7 @@ base::Error hand_off(std::span<const std::uint8_t> package, const AvailableUpdat
     const std::filesystem::path file =
         *folder / (stem + "-installer" + std::string(extension(*kind)));
     if (auto written = write_installer_file(os, file, package); !written) {
+        (void)os.remove_dir(*folder);  // the folder served only this file
         return written.error();
     }
 
@@ -213,6 +214,16 @@ base::Error hand_off(std::span<const std::uint8_t> package, const AvailableUpdat
 base::Error hand_off(std::span<const std::uint8_t> package, const AvailableUpdate& update) {
     platform::SystemInstallerOs os;
     return hand_off(package, update, os);
+}
+
+base::Result<std::filesystem::path> create_updater_folder(platform::InstallerOs& os,
+                                                          const std::string& prefix) {
+    return create_temp_folder(os, prefix);
+}
+
+base::Result<void> write_package_file(platform::InstallerOs& os, const std::filesystem::path& file,
+                                      std::span<const std::uint8_t> package) {
+    return write_installer_file(os, file, package);
 }
 
 }  // namespace ventarol::update

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -46,6 +47,7 @@ class DispatcherTest : public ::testing::Test {
         server_ = std::make_unique<TestServer>();
         const std::string good = keys_->sign("package", kPackage);
         const std::string other = keys_->sign("other", "some other bytes");
+        const std::string deb = keys_->sign("deb", kDebPackage);
         server_->set_routes({
             {"/newer", manifest("1.0.4", "/package", good)},
             {"/slow", slow(manifest("1.0.4", "/package", good))},
@@ -54,6 +56,8 @@ class DispatcherTest : public ::testing::Test {
             {"/missing-package", manifest("1.0.4", "/absent.exe", good)},
             {"/bad-signature", manifest("1.0.4", "/package", other)},
             {"/package", {{"body", kPackage}}},
+            {"/deb-newer", manifest("1.0.4", "/deb-package", deb)},
+            {"/deb-package", {{"body", kDebPackage}}},
         });
     }
     static void TearDownTestSuite() {
@@ -63,6 +67,7 @@ class DispatcherTest : public ::testing::Test {
     void SetUp() override { first_request_ = server_->requests().size(); }
 
     static constexpr const char* kPackage = "MZ installer bytes of 1.0.4";
+    static constexpr const char* kDebPackage = "!<arch>\ndebian-binary   1700000000  0     0";
 
     static json slow(json route) {
         route["delay"] = 1.5;
@@ -245,6 +250,26 @@ TEST_F(DispatcherTest, InstallHandsTheVerifiedPackageOverAndReportsItsFailureUnc
     ASSERT_TRUE(update.installer.before_exit);
     update.installer.before_exit();
     EXPECT_EQ(app->cleanups, 1) << "the before-exit action is the application's clean-up";
+}
+
+TEST_F(DispatcherTest, ADebianPackageIsTakenOnlyByABuildPackagedAsOne) {
+    // The system's own installation step: a build of another installer kind hands the verified
+    // package to the installer hand-off, which refuses it before writing anything.
+    for (const auto& platform : {update::PlatformIdentity{"linux", "x86_64", "unknown"},
+                                 update::PlatformIdentity{"windows", "x86_64", "nsis"}}) {
+        UpdateEnvironment system = environment();
+        system.install = nullptr;
+        system.platform = platform;
+        Dispatcher with_system{pool, loop, system};
+        Answers answers;
+        shell::CommandCall call{
+            "instalar_atualizacao", "{}", shell::AppHandle{app_with({"/deb-newer"})}, "main",
+            answers.responder(),    {}};
+        EXPECT_TRUE(with_system(call));
+        EXPECT_EQ(answers.only(), "error " + json_string("invalid updater binary format"))
+            << platform.installer_kind;
+    }
+    EXPECT_EQ(std::ranges::count(new_paths(), "/deb-package"), 2);
 }
 
 TEST_F(DispatcherTest, InstallThatReturnsRestartsTheApplication) {

@@ -54,6 +54,9 @@ class RecordingOs final : public platform::InstallerOs {
     platform::OsResult<void> remove_file(const std::filesystem::path& path) override {
         return os_.remove_file(path);
     }
+    platform::OsResult<void> remove_dir(const std::filesystem::path& path) override {
+        return os_.remove_dir(path);
+    }
     std::optional<std::string> environment_variable(const std::string& name) override {
         return os_.environment_variable(name);
     }

@@ -51,6 +51,9 @@ class StandInOs final : public platform::InstallerOs {
     platform::OsResult<void> remove_file(const fs::path& path) override {
         return os_.remove_file(path);
     }
+    platform::OsResult<void> remove_dir(const fs::path& path) override {
+        return os_.remove_dir(path);
+    }
     std::optional<std::string> environment_variable(const std::string& name) override {
         return os_.environment_variable(name);
     }
@@ -168,7 +171,7 @@ TEST_F(InstallerPosixTest, SetupProgramThatCannotStartIsDeletedAndExplained) {
     EXPECT_TRUE(fs::is_empty(folder));
 }
 
-TEST_F(InstallerPosixTest, FailedWriteDeletesThePartialFile) {
+TEST_F(InstallerPosixTest, FailedWriteDeletesThePartialFileAndItsFolder) {
     const fs::path text = dir_ / "error.txt";
     const int status = in_child([&] {
         std::signal(SIGXFSZ, SIG_IGN);
@@ -187,10 +190,12 @@ TEST_F(InstallerPosixTest, FailedWriteDeletesThePartialFile) {
         ::_exit(0);
     });
     EXPECT_EQ(status, 0);
-    const fs::path folder = made_folder();
-    EXPECT_EQ(read_file(text), "File too large (os error 27) at path \"" +
-                                   (folder / "Ventarol-1.0.4-installer.exe").string() + "\"");
-    EXPECT_TRUE(fs::is_empty(folder));
+    const std::string error = read_file(text);
+    const std::string prefix = "File too large (os error 27) at path \"" + tmp_.string() + "/";
+    const std::string suffix = "/Ventarol-1.0.4-installer.exe\"";
+    EXPECT_TRUE(error.starts_with(prefix) && error.ends_with(suffix)) << error;
+    expect_folder_name(error.substr(prefix.size(), error.size() - prefix.size() - suffix.size()));
+    EXPECT_TRUE(fs::is_empty(tmp_));
 }
 
 }  // namespace

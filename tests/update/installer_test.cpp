@@ -73,6 +73,13 @@ class FakeOs final : public platform::InstallerOs {
         files.erase(path);
         return {};
     }
+    platform::OsResult<void> remove_dir(const fs::path& path) override {
+        EXPECT_TRUE(std::ranges::none_of(
+            files, [&](const auto& file) { return file.first.parent_path() == path; }));
+        events.push_back("rmdir");
+        folders.erase(path);
+        return {};
+    }
     std::optional<std::string> environment_variable(const std::string& name) override {
         const auto found = environment.find(name);
         return found == environment.end() ? std::nullopt : std::optional(found->second);
@@ -294,6 +301,7 @@ TEST(InstallerHandOff, FileSystemErrorsNameThePathAndLeaveNoFile) {
         EXPECT_TRUE(error.text.ends_with("/Ventarol-1.0.4-installer.exe\"")) << error.text;
         EXPECT_TRUE(os.events.end() == std::ranges::find(os.events, "remove"))
             << "a file that was not created must not be deleted";
+        EXPECT_TRUE(os.folders.empty()) << "no empty folder stays behind";
     }
     {
         std::vector<std::string> log;
@@ -303,7 +311,7 @@ TEST(InstallerHandOff, FileSystemErrorsNameThePathAndLeaveNoFile) {
         EXPECT_TRUE(error.text.starts_with("No space left on device (os error 28) at path \""))
             << error.text;
         EXPECT_TRUE(os.files.empty());
-        EXPECT_EQ(os.folders.size(), 1u);
+        EXPECT_TRUE(os.folders.empty());
         EXPECT_TRUE(log.empty());
         EXPECT_TRUE(os.launched_program.empty());
     }

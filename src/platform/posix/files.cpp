@@ -90,4 +90,11 @@ OsResult<void> remove_file(const std::filesystem::path& path) {
     return {};
 }
 
+OsResult<void> remove_dir(const std::filesystem::path& path) {
+    if (::rmdir(path.c_str()) != 0) {
+        return std::unexpected(errno);
+    }
+    return {};
+}
+
 }  // namespace ventarol::platform

@@ -101,4 +101,11 @@ OsResult<void> remove_file(const std::filesystem::path& path) {
     return {};
 }
 
+OsResult<void> remove_dir(const std::filesystem::path& path) {
+    if (!::RemoveDirectoryW(path.c_str())) {
+        return std::unexpected(last_error());
+    }
+    return {};
+}
+
 }  // namespace ventarol::platform

@@ -6,10 +6,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <future>
 #include <map>
 #include <thread>
 
+#include "platform/executable.hpp"
 #include "platform/fatal.hpp"
 #include "shell/bridge.hpp"
 #include "shell/gtk/gobject.hpp"
@@ -25,6 +27,14 @@ constexpr std::string_view kNoDisplayText = "unable to initialise GTK: no displa
 constexpr std::string_view kEndedText = "the application has ended";
 constexpr std::string_view kRestartFailedText = "unable to restart the application";
 constexpr char kSelfExecutable[] = "/proc/self/exe";
+
+// The executable's path as the process started. The restart starts the file at that path, so
+// that a program replaced by a newer installation meanwhile restarts as the new one; the running
+// image itself stays reachable only where the path cannot be had.
+std::filesystem::path executable_at_start() {
+    auto path = platform::executable_path();
+    return path ? *path : std::filesystem::path(kSelfExecutable);
+}
 
 struct MainLoopUnref {
     void operator()(GMainLoop* loop) const { g_main_loop_unref(loop); }
@@ -46,6 +56,7 @@ class Core final : public AppCore, public std::enable_shared_from_this<Core> {
     Core(ApplicationParts parts, std::vector<std::string> arguments)
         : parts_(std::move(parts)),
           arguments_(std::move(arguments)),
+          executable_(executable_at_start()),
           main_thread_(std::this_thread::get_id()),
           loop_(g_main_loop_new(nullptr, FALSE)),
           web_context_(make_web_context(parts_.context.settings.identifier)),
@@ -153,7 +164,7 @@ class Core final : public AppCore, public std::enable_shared_from_this<Core> {
             argv.push_back(argument.data());
         }
         argv.push_back(nullptr);
-        ::execv(kSelfExecutable, argv.data());
+        ::execv(executable_.c_str(), argv.data());
         platform::fatal(std::string{kRestartFailedText} + ": " + std::strerror(errno));
     }
 
@@ -193,6 +204,7 @@ class Core final : public AppCore, public std::enable_shared_from_this<Core> {
 
     ApplicationParts parts_;
     std::vector<std::string> arguments_;
+    std::filesystem::path executable_;
     std::thread::id main_thread_;
     std::unique_ptr<GMainLoop, MainLoopUnref> loop_;
     GObjectPtr<WebKitWebContext> web_context_;
@@ -216,9 +228,17 @@ class Runner final : public Application {
 Backend backend(std::vector<std::string> arguments) {
     return [arguments = std::move(arguments)](
                ApplicationParts parts) -> base::Result<std::unique_ptr<Application>> {
+        // The windows' class (X11) and application id (Wayland) are the identifier, which
+        // also names the desktop entry: docks match the two and show the entry's icon.
+        const std::string& identifier = parts.context.settings.identifier;
+        if (g_strcmp0(g_get_prgname(), identifier.c_str()) != 0) {
+            g_set_prgname(identifier.c_str());  // GLib allows this once per process
+        }
         if (!gtk_init_check(nullptr, nullptr)) {
             return base::fail(std::string{kNoDisplayText});
         }
+        // Set after GDK's start-up, which derives the class from the program name otherwise.
+        gdk_set_program_class(identifier.c_str());
         auto core = std::make_shared<Core>(std::move(parts), arguments);
         return std::make_unique<Runner>(std::move(core));
     };

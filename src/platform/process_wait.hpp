@@ -1,0 +1,29 @@
+#pragma once
+
+// Running a program and waiting for it to end: the program is started directly (no shell, no
+// search in PATH), with the arguments as a list and standard input from the null device.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/files.hpp"
+
+namespace ventarol::platform {
+
+// How a waited-for program ended: its exit status, or the signal that ended it.
+struct ProgramEnd {
+    enum class How { exited, signalled };
+    How how = How::exited;
+    int value = 0;
+
+    bool succeeded() const { return how == How::exited && value == 0; }
+    friend bool operator==(const ProgramEnd&, const ProgramEnd&) = default;
+};
+
+// Starts `program` (an absolute path) with `arguments` (without the program itself), waits for
+// it and returns how it ended; fails with the system's error when it could not be started.
+OsResult<ProgramEnd> run_and_wait(const std::filesystem::path& program,
+                                  const std::vector<std::string>& arguments);
+
+}  // namespace ventarol::platform
