@@ -200,9 +200,11 @@ TEST_F(HttpClient, BodyWrittenToASinkArrivesWholeAndWakesTheReaderInBatches) {
              {"/big/length", 3'000'000}, {"/big/gzip", 1'000'000}}) {
         auto response = get(server().url(path));
         ASSERT_TRUE(response) << response.error().text;
-        // A piece pulled first; what arrived after it goes to the sink, held bytes first.
+        // A piece pulled first; what arrived after it goes to the sink, held bytes first. The
+        // pause lets the body pile up in the transfer (up to its limit, where it pauses).
         auto first = block_on(response->next_chunk());
         ASSERT_TRUE(first && *first);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
         auto sink = std::make_shared<CollectingSink>();
         response->write_body_to(sink);
 
