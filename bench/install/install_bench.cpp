@@ -1,6 +1,6 @@
-// Downloads one update package with the updater's own download and checks its signature, the
-// way the install command does, then prints the elapsed wall time, the package size and the
-// process's peak resident memory. Driven by run.sh.
+// Downloads one update package and checks its signature with the function the install command
+// uses, then prints the elapsed wall time, the package size and the process's peak resident
+// memory. Driven by run.sh.
 //
 //   ventarol_install_bench URL CA_FILE SIGNATURE_FILE PUBKEY_FILE VERSION
 
@@ -18,7 +18,6 @@
 #include "base/base64.hpp"
 #include "base/http/io_loop.hpp"
 #include "update/download.hpp"
-#include "update/signature.hpp"
 
 namespace {
 
@@ -53,26 +52,17 @@ int main(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     async::ThreadPool pool(2);
     http::IoLoop loop(pool);
-    auto package = async::block_on(update::download_package(loop, available, {}, {}));
+    auto package =
+        async::block_on(update::download_verified_package(loop, available, pubkey, false));
     if (!package) {
         std::fprintf(stderr, "%s\n", package.error().text.c_str());
         return 1;
     }
-    const auto downloaded = std::chrono::steady_clock::now();
-    auto verified = update::verify_signature(package->span(), available.signature, pubkey,
-                                             available.version, false);
-    if (!verified) {
-        std::fprintf(stderr, "%s\n", verified.error().text.c_str());
-        return 1;
-    }
-    const auto end = std::chrono::steady_clock::now();
-    const std::chrono::duration<double> elapsed = end - start;
-    const std::chrono::duration<double> download_time = downloaded - start;
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
 
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("seconds %.3f\ndownload_seconds %.3f\nbytes %zu\npeak_rss_bytes %lld\n",
-                elapsed.count(), download_time.count(), package->size(),
+    std::printf("seconds %.3f\nbytes %zu\npeak_rss_bytes %lld\n", elapsed.count(), package->size(),
                 static_cast<long long>(usage.ru_maxrss) * 1024);
     return 0;
 }

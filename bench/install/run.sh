@@ -1,19 +1,24 @@
 #!/usr/bin/env bash
-# Package download and signature check, ours against curl + minisign on the same package.
+# The install road (package download into memory and signature check) against its peers, on the
+# same 256 MiB signed package.
 #
-# Serves a 256 MiB signed package from a local nginx over TLS (throwaway CA and key made here),
-# then in one run times
-#   a) `curl -o FILE` followed by `minisign -V` on that file, and
-#   b) ventarol_install_bench: the updater's download into memory and its signature check,
-# and prints the time ratio b/a and b's peak resident memory divided by the package size.
+# Serves the package from a local nginx over TLS (throwaway CA and key made here), then runs
+# RUNS rounds (default 5); each round times, in an order that rotates from round to round,
+#   a) `curl -o FILE` followed by `minisign -V` on that file,
+#   b) `curl -o FILE` alone,
+#   c) ventarol_install_bench: the install command's download and signature check,
+# each as a whole process from start to exit. It prints the medians, the median of each round's
+# ratios c/a and c/b, and c's peak resident memory divided by the package size.
 #
 #   bench/install/run.sh [BUILD_DIR]    (default build/release; needs VENTAROL_BUILD_BENCH=ON)
+#   RUNS=7 PACKAGE_MIB=64 LEGACY=1 bench/install/run.sh   (LEGACY=1: minisign -l signature)
 set -euo pipefail
 
 source_dir="$(cd "$(dirname "$0")/../.." && pwd)"
 build_dir="$(cd "${1:-$source_dir/build/release}" && pwd)"
 driver="$build_dir/bench/install/ventarol_install_bench"
 size_mib="${PACKAGE_MIB:-256}"
+runs="${RUNS:-5}"
 [[ -x "$driver" ]] || { echo "missing $driver: build target ventarol_install_bench" >&2; exit 2; }
 
 # shellcheck source=../lib/tls_nginx.sh
@@ -28,34 +33,72 @@ trap cleanup EXIT
 chmod 755 "$work"
 cd "$work"
 
-# The package, its key pair and its signature (minisign's default, pre-hashed mode).
+# The package, its key pair and its signature (minisign's default, pre-hashed mode, or -l).
 head -c "$((size_mib * 1024 * 1024))" /dev/urandom > package.exe
 printf 'MZ' | dd of=package.exe conv=notrunc status=none
 minisign -G -W -p key.pub -s key.sec -f > /dev/null
-minisign -S -s key.sec -m package.exe -t "version:1.0.4" > /dev/null
+minisign -S ${LEGACY:+-l} -s key.sec -m package.exe -t "version:1.0.4" > /dev/null
 chmod 644 package.exe
 
 serve_folder_over_tls key.pub
 url="https://127.0.0.1:$port/package.exe"
 
 now() { date +%s.%N; }
+elapsed() { echo "$(now) - $1" | bc -l; }
 
-# a) curl to a file, then minisign.
-start="$(now)"
-curl -s --fail --cacert ca.pem -o downloaded.exe "$url"
-minisign -V -q -p key.pub -m downloaded.exe -x package.exe.minisig
-reference="$(echo "$(now) - $start" | bc -l)"
-rm -f downloaded.exe
+curl_and_minisign() {
+  local start
+  start="$(now)"
+  curl -s --fail --cacert ca.pem -o downloaded.exe "$url"
+  minisign -V -q -p key.pub -m downloaded.exe -x package.exe.minisig
+  elapsed "$start"
+  rm -f downloaded.exe
+}
 
-# b) ours, in memory.
-ours_output="$("$driver" "$url" ca.pem package.exe.minisig key.pub 1.0.4)"
-ours="$(awk '/^seconds/ {print $2}' <<< "$ours_output")"
-ours_download="$(awk '/^download_seconds/ {print $2}' <<< "$ours_output")"
-bytes="$(awk '/^bytes/ {print $2}' <<< "$ours_output")"
-peak="$(awk '/^peak_rss_bytes/ {print $2}' <<< "$ours_output")"
+curl_alone() {
+  local start
+  start="$(now)"
+  curl -s --fail --cacert ca.pem -o downloaded.exe "$url"
+  elapsed "$start"
+  rm -f downloaded.exe
+}
 
-printf 'package               %d MiB\n' "$size_mib"
-printf 'curl + minisign       %.3f s\n' "$reference"
-printf 'ours                  %.3f s (download %.3f s)\n' "$ours" "$ours_download"
-printf 'time ratio ours/ref   %.3f\n' "$(echo "$ours / $reference" | bc -l)"
-printf 'peak RSS / package    %.3f (target <= 1.1)\n' "$(echo "$peak / $bytes" | bc -l)"
+# Prints the seconds and the peak RSS in bytes.
+ours() {
+  local start output
+  start="$(now)"
+  output="$("$driver" "$url" ca.pem package.exe.minisig key.pub 1.0.4)"
+  echo "$(elapsed "$start") $(awk '/^peak_rss_bytes/ {print $2}' <<< "$output")"
+}
+
+package_bytes="$(stat -c %s package.exe)"
+declare -a t_pair t_curl t_ours rss r_pair r_curl
+for ((round = 0; round < runs; round++)); do
+  order=(pair curl ours)
+  # Rotate the order so that no subject always runs first or after the same one.
+  for ((k = 0; k < round % 3; k++)); do order=("${order[@]:1}" "${order[0]}"); done
+  for subject in "${order[@]}"; do
+    case "$subject" in
+      pair) a="$(curl_and_minisign)" ;;
+      curl) b="$(curl_alone)" ;;
+      ours) read -r c peak <<< "$(ours)" ;;
+    esac
+  done
+  t_pair+=("$a"); t_curl+=("$b"); t_ours+=("$c")
+  rss+=("$(echo "$peak / $package_bytes" | bc -l)")
+  r_pair+=("$(echo "$c / $a" | bc -l)")
+  r_curl+=("$(echo "$c / $b" | bc -l)")
+  printf 'round %d: curl+minisign %.3f s, curl %.3f s, ours %.3f s\n' "$((round + 1))" "$a" "$b" "$c"
+done
+
+median() { printf '%s\n' "$@" | sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+
+kind="pre-hashed"
+[[ -n "${LEGACY:-}" ]] && kind="legacy"
+printf 'package %d MiB, %s signature, median of %d rounds\n' "$size_mib" "$kind" "$runs"
+printf '  curl + minisign        %.3f s\n' "$(median "${t_pair[@]}")"
+printf '  curl alone             %.3f s\n' "$(median "${t_curl[@]}")"
+printf '  ours                   %.3f s\n' "$(median "${t_ours[@]}")"
+printf 'ours / (curl + minisign) %.3f   (target <= 0.75)\n' "$(median "${r_pair[@]}")"
+printf 'ours / curl alone        %.3f   (target <= 1.1)\n' "$(median "${r_curl[@]}")"
+printf 'peak RSS / package       %.3f   (target <= 1.05)\n' "$(median "${rss[@]}")"

@@ -1,11 +1,14 @@
 """Measures start-up inside the private namespace that bench/startup/run made.
 
 For each browser and run: start it under a fresh Xvfb, note when the first connection to the
-site host (port 443 on 127.0.0.1) arrives, wait until the processes are idle, and sum the PSS of
-the started process and all its descendants from /proc/<pid>/smaps_rollup.
+site host (port 443 on 127.0.0.1) arrives and when the screen first shows the start page's text
+(the colour of its "entarol", found in the display's pixels), wait until the processes are idle,
+and sum the PSS of the started process and all its descendants from /proc/<pid>/smaps_rollup.
+Subjects run in alternating rounds; the ratios are medians of each round's ratios.
 """
 
 import argparse
+import ctypes
 import os
 import signal
 import socket
@@ -17,6 +20,9 @@ import time
 
 IDLE_SECONDS = 6.0
 GIVE_UP_SECONDS = 60.0
+# The start page's text colour #08d7bd as a 32-bit ZPixmap pixel stores it: blue, green, red.
+TEXT_PIXEL = bytes([0xBD, 0xD7, 0x08])
+PAINT_POLL_SECONDS = 0.01
 
 
 def setup_namespace(site_host):
@@ -54,6 +60,61 @@ class FirstConnection:
                 self.arrived = time.monotonic()
                 self.event.set()
             conn.close()
+
+
+class FirstPaint:
+    """Polls the display's pixels and records when the start page's text first shows."""
+
+    def __init__(self, display, started):
+        self.started = started
+        self.painted = None
+        self.stop = threading.Event()
+        self.x11 = ctypes.CDLL("libX11.so.6")
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.x11.XGetImage.restype = ctypes.c_void_p
+        self.x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                       ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        self.x11.XDestroyImage.argtypes = [ctypes.c_void_p]
+        self.x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.display = self.x11.XOpenDisplay(display.encode())
+        self.thread = threading.Thread(target=self._poll, daemon=True)
+        self.thread.start()
+
+    def _shows_text(self):
+        z_pixmap, all_planes = 2, 0xFFFFFFFF
+        root = self.x11.XDefaultRootWindow(self.display)
+        image = self.x11.XGetImage(self.display, root, 0, 0, 1920, 1080, all_planes, z_pixmap)
+        if not image:
+            return False
+        try:
+            # XImage: width, height, xoffset, format, then the data pointer (after padding).
+            data = ctypes.cast(image, ctypes.POINTER(ctypes.c_void_p))[2]
+            pixels = ctypes.string_at(data, 1920 * 1080 * 4)
+        finally:
+            self.x11.XDestroyImage(image)
+        at = pixels.find(TEXT_PIXEL)
+        while at != -1 and at % 4 != 0:
+            at = pixels.find(TEXT_PIXEL, at + 1)
+        return at != -1
+
+    def _poll(self):
+        while not self.stop.is_set():
+            if self._shows_text():
+                self.painted = time.monotonic() - self.started
+                return
+            time.sleep(PAINT_POLL_SECONDS)
+
+    def wait(self, seconds):
+        self.thread.join(seconds)
+        self.stop.set()
+        self.thread.join()
+        self.x11.XCloseDisplay(self.display)
+        if self.painted is None:
+            raise RuntimeError("the start page's text never showed")
+        return self.painted
 
 
 def start_xvfb():
@@ -111,15 +172,17 @@ def measure(command, env, listener):
         proc = subprocess.Popen(command, env={**env, "DISPLAY": display},
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                 start_new_session=True)
+        paint = FirstPaint(display, started)
         if not listener.event.wait(GIVE_UP_SECONDS):
             raise RuntimeError(f"{command[0]}: no request reached the site host")
         first_request = listener.arrived - started
+        first_paint = paint.wait(GIVE_UP_SECONDS)
         time.sleep(IDLE_SECONDS)
         pids = descendants(proc.pid)
         pss = pss_kib(pids)
         os.killpg(proc.pid, signal.SIGTERM)
         proc.wait(10)
-        return first_request, pss, len(pids)
+        return first_request, first_paint, pss, len(pids)
     finally:
         xvfb.terminate()
         xvfb.wait()
@@ -144,18 +207,28 @@ def main():
          {**env, "WEBKIT_DISABLE_DMABUF_RENDERER": "1"}),
         ("surf", ["surf", page], env),
     ]
-    results = {}
-    for name, command, subject_env in subjects:
-        rows = [measure(command, subject_env, listener) for _ in range(args.runs)]
-        results[name] = (statistics.median(r[0] for r in rows),
-                         statistics.median(r[1] for r in rows), rows[-1][2])
+    # Alternating rounds: each round runs every subject once, in an order that rotates.
+    rows = {name: [] for name, _, _ in subjects}
+    for round_index in range(args.runs):
+        shift = round_index % len(subjects)
+        for name, command, subject_env in subjects[shift:] + subjects[:shift]:
+            rows[name].append(measure(command, subject_env, listener))
 
-    print(f"median of {args.runs} runs; PSS after {IDLE_SECONDS:.0f} s idle")
-    print(f"{'':34} {'first request':>14} {'PSS (MiB)':>10} {'processes':>10}")
-    for name, (first, pss, count) in results.items():
-        print(f"{name:34} {first * 1000:11.0f} ms {pss / 1024:10.1f} {count:10d}")
-    ours, surf = results["ventarol"], results["surf"]
-    print(f"ratio ventarol/surf: first request {ours[0] / surf[0]:.2f}, PSS {ours[1] / surf[1]:.2f}")
+    print(f"median of {args.runs} alternating rounds; PSS after {IDLE_SECONDS:.0f} s idle")
+    print(f"{'':34} {'first request':>14} {'first paint':>12} {'PSS (MiB)':>10} {'processes':>10}")
+    for name, _, _ in subjects:
+        r = rows[name]
+        print(f"{name:34} {statistics.median(x[0] for x in r) * 1000:11.0f} ms"
+              f" {statistics.median(x[1] for x in r) * 1000:9.0f} ms"
+              f" {statistics.median(x[2] for x in r) / 1024:10.1f} {r[-1][3]:10d}")
+
+    def ratio(index):
+        return statistics.median(o[index] / s[index]
+                                 for o, s in zip(rows["ventarol"], rows["surf"]))
+
+    print(f"ventarol/surf, median of the rounds' ratios: first request {ratio(0):.2f} "
+          f"(target <= 0.75), first paint {ratio(1):.2f} (target <= 0.8), "
+          f"PSS {ratio(2):.2f} (target <= 0.7)")
 
 
 if __name__ == "__main__":

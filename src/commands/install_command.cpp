@@ -7,7 +7,6 @@
 #include "update/deb_handoff.hpp"
 #include "update/download.hpp"
 #include "update/installer.hpp"
-#include "update/signature.hpp"
 
 namespace ventarol::commands {
 
@@ -51,19 +50,13 @@ async::Task<base::Result<void>> instalar_atualizacao(shell::AppHandle app, http:
     }
     const update::AvailableUpdate update = std::move(**found);
 
-    // 4. The package, whole, in memory; nobody watches its progress.
-    auto package = co_await update::download_package(
-        loop, update, [](std::size_t, std::optional<std::uint64_t>) {}, [] {});
+    // 4.-5. The package, whole, in memory (nobody watches its progress), then its signature:
+    // nothing reaches the installer unless it holds.
+    const update::UpdaterConfig& config = update.installer.config;
+    auto package = co_await update::download_verified_package(loop, update, config.pubkey,
+                                                              config.require_signed_version);
     if (!package) {
         co_return std::unexpected(package.error());
-    }
-
-    // 5. Nothing reaches the installer unless its signature holds.
-    const update::UpdaterConfig& config = update.installer.config;
-    auto verified = update::verify_signature(package->span(), update.signature, config.pubkey,
-                                             update.version, config.require_signed_version);
-    if (!verified) {
-        co_return std::unexpected(verified.error());
     }
 
     // 6. The hand-off ends the process when it succeeds on this platform.

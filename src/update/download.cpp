@@ -6,6 +6,7 @@
 
 #include "update/content_length.hpp"
 #include "update/reason_phrase.hpp"
+#include "update/signature.hpp"
 
 namespace ventarol::update {
 
@@ -24,13 +25,39 @@ std::string status_failure(long status) {
            std::string(phrase ? *phrase : unknown_status) + "`";
 }
 
+// The task wakes each time this much more of the body has landed: few hand-offs between the I/O
+// thread and the task (a thousand for 256 MiB), and the stretch it then hands on is still in
+// the processor's cache.
+constexpr std::size_t wake_every = 256 * 1024;
+
+// The package buffer as the I/O thread's body sink: each piece is appended where it stays.
+class PackageSink final : public http::BodySink {
+  public:
+    explicit PackageSink(PackageBuffer buffer)
+        : buffer_(std::move(buffer)), data_(buffer_.data()) {}
+
+    base::Result<void> write(std::span<const std::uint8_t> bytes) override {
+        return buffer_.append(bytes);
+    }
+
+    // Bytes the sink has taken; they never move and are not written again.
+    std::span<const std::uint8_t> taken(std::uint64_t from, std::uint64_t to) const {
+        return {data_ + from, static_cast<std::size_t>(to - from)};
+    }
+
+    // Once the transfer has ended.
+    PackageBuffer take() { return std::move(buffer_); }
+
+  private:
+    PackageBuffer buffer_;
+    const std::uint8_t* data_;  // the buffer's start, read without touching the buffer itself
+};
+
 }  // namespace
 
-async::Task<base::Result<PackageBuffer>> download_package(http::LoopHandle loop,
-                                                          const AvailableUpdate& update,
-                                                          ProgressObserver on_progress,
-                                                          FinishObserver on_finish,
-                                                          std::size_t limit) {
+async::Task<base::Result<PackageBuffer>> download_package(
+    http::LoopHandle loop, const AvailableUpdate& update, ProgressObserver on_progress,
+    FinishObserver on_finish, std::size_t limit, ReceivedObserver on_received) {
     // 1. The client: the updater's User-Agent, no time limit, the update's proxy and CA file.
     auto client = http::Client::make(
         loop, http::Options{
@@ -62,24 +89,31 @@ async::Task<base::Result<PackageBuffer>> download_package(http::LoopHandle loop,
         total = parse_content_length(*length);
     }
 
-    // 5. The body, piece by piece, into one buffer that started empty.
+    // 5. The body, piece by piece, into one buffer that started empty. The I/O thread appends
+    // each piece; the task hands each new stretch on as it lands.
     auto buffer = PackageBuffer::make(limit);
     if (!buffer) {
         co_return std::unexpected(buffer.error());
     }
+    auto sink = std::make_shared<PackageSink>(std::move(*buffer));
+    response->write_body_to(sink);
+    std::uint64_t seen = 0;
     for (;;) {
-        auto piece = co_await response->next_chunk();
-        if (!piece) {
-            co_return std::unexpected(piece.error());
+        auto written = co_await response->body_written(seen + wake_every);
+        if (!written) {
+            co_return std::unexpected(written.error());
         }
-        if (!piece->has_value()) {
+        if (written->bytes > seen) {
+            if (on_received) {
+                on_received(sink->taken(seen, written->bytes));
+            }
+            if (on_progress) {
+                on_progress(static_cast<std::size_t>(written->bytes - seen), total);
+            }
+            seen = written->bytes;
+        }
+        if (written->complete) {
             break;
-        }
-        if (auto appended = buffer->append(**piece); !appended) {
-            co_return std::unexpected(appended.error());
-        }
-        if (on_progress) {
-            on_progress((*piece)->size(), total);
         }
     }
 
@@ -87,7 +121,15 @@ async::Task<base::Result<PackageBuffer>> download_package(http::LoopHandle loop,
     if (on_finish) {
         on_finish();
     }
-    co_return std::move(*buffer);
+    co_return sink->take();
+}
+
+async::Task<base::Result<PackageBuffer>> download_package(http::LoopHandle loop,
+                                                          const AvailableUpdate& update,
+                                                          ProgressObserver on_progress,
+                                                          FinishObserver on_finish,
+                                                          std::size_t limit) {
+    return download_package(loop, update, std::move(on_progress), std::move(on_finish), limit, {});
 }
 
 async::Task<base::Result<PackageBuffer>> download_package(http::LoopHandle loop,
@@ -95,7 +137,27 @@ async::Task<base::Result<PackageBuffer>> download_package(http::LoopHandle loop,
                                                           ProgressObserver on_progress,
                                                           FinishObserver on_finish) {
     return download_package(loop, update, std::move(on_progress), std::move(on_finish),
-                            PackageBuffer::default_limit);
+                            PackageBuffer::default_limit, {});
+}
+
+async::Task<base::Result<PackageBuffer>> download_verified_package(http::LoopHandle loop,
+                                                                   const AvailableUpdate& update,
+                                                                   std::string pubkey_base64,
+                                                                   bool require_signed_version) {
+    // Reading the key and the signature now reports nothing: check() reports their faults after
+    // the download, where the order of checks puts them.
+    SignatureCheck signature(update.signature, pubkey_base64, update.version,
+                             require_signed_version);
+    auto package = co_await download_package(
+        loop, update, {}, {}, PackageBuffer::default_limit,
+        [&signature](std::span<const std::uint8_t> piece) { signature.absorb(piece); });
+    if (!package) {
+        co_return std::unexpected(package.error());
+    }
+    if (auto verified = signature.check(package->span()); !verified) {
+        co_return std::unexpected(verified.error());
+    }
+    co_return std::move(*package);
 }
 
 }  // namespace ventarol::update

@@ -98,18 +98,25 @@ bool ed25519_verifies(std::span<const std::uint8_t, 64> signature,
                                        key.key.data()) == 0;
 }
 
-// The signature covers the package itself, or for the hashed algorithm its unkeyed BLAKE2b-512.
+using Hash = std::array<std::uint8_t, crypto_generichash_BYTES_MAX>;
+
+// The signature covers the package itself, or for the hashed algorithm its unkeyed BLAKE2b-512,
+// which `hash` holds when the package was hashed as it arrived.
 bool package_signature_verifies(const SignatureFile& signature,
-                                std::span<const std::uint8_t> package, const PublicKey& key) {
+                                std::span<const std::uint8_t> package, const PublicKey& key,
+                                const std::optional<Hash>& hash) {
     if (!signature.signs_hash()) {
         return ed25519_verifies(signature.signature, package, key);
     }
-    std::array<std::uint8_t, crypto_generichash_BYTES_MAX> hash{};
-    if (crypto_generichash(hash.data(), hash.size(), package.data(), package.size(), nullptr, 0) !=
-        0) {
+    if (hash) {
+        return ed25519_verifies(signature.signature, *hash, key);
+    }
+    Hash whole{};
+    if (crypto_generichash(whole.data(), whole.size(), package.data(), package.size(), nullptr,
+                           0) != 0) {
         return false;
     }
-    return ed25519_verifies(signature.signature, hash, key);
+    return ed25519_verifies(signature.signature, whole, key);
 }
 
 // The global signature binds the trusted comment to the signature bytes.
@@ -122,11 +129,11 @@ bool global_signature_verifies(const SignatureFile& signature, const PublicKey& 
 
 // Steps 5 to 7, in the order minisign checks them.
 base::Result<void> verify(const PublicKey& key, const SignatureFile& signature,
-                          std::span<const std::uint8_t> package) {
+                          std::span<const std::uint8_t> package, const std::optional<Hash>& hash) {
     if (signature.key_id != key.key_id) {
         return base::fail(std::string(different_key_text));
     }
-    if (!package_signature_verifies(signature, package, key)) {
+    if (!package_signature_verifies(signature, package, key, hash)) {
         return base::fail(std::string(verification_failed_text));
     }
     if (!global_signature_verifies(signature, key)) {
@@ -177,13 +184,9 @@ base::Result<void> check_signed_version(std::string_view trusted_comment,
     return {};
 }
 
-}  // namespace
-
-base::Result<void> verify_signature(std::span<const std::uint8_t> package,
-                                    std::string_view signature_base64,
-                                    std::string_view pubkey_base64,
-                                    std::string_view announced_version,
-                                    bool require_signed_version) {
+// Steps 1 to 4: the key from the settings, then the signature from the manifest.
+template <typename Keys>
+base::Result<Keys> read_keys(std::string_view signature_base64, std::string_view pubkey_base64) {
     // Idempotent and thread-safe; it fails only when the library cannot work at all.
     if (sodium_init() < 0) {
         return base::fail(std::string(verification_failed_text));
@@ -193,7 +196,7 @@ base::Result<void> verify_signature(std::span<const std::uint8_t> package,
     if (!key_text) {
         return std::unexpected(key_text.error());
     }
-    const auto key = read_public_key(*key_text);
+    auto key = read_public_key(*key_text);
     if (!key) {
         return std::unexpected(key.error());
     }
@@ -202,16 +205,72 @@ base::Result<void> verify_signature(std::span<const std::uint8_t> package,
     if (!signature_text) {
         return std::unexpected(signature_text.error());
     }
-    const auto signature = read_signature(*signature_text);
+    auto signature = read_signature(*signature_text);
     if (!signature) {
         return std::unexpected(signature.error());
     }
+    return Keys{.key = *key, .signature = std::move(*signature)};
+}
 
-    if (auto verified = verify(*key, *signature, package); !verified) {
+}  // namespace
+
+// libsodium's state asks for more alignment than a coroutine frame promises; make_unique's
+// aligned allocation gives it.
+struct SignatureCheck::HashState {
+    crypto_generichash_state state;
+};
+
+SignatureCheck::SignatureCheck(std::string_view signature_base64, std::string_view pubkey_base64,
+                               std::string announced_version, bool require_signed_version)
+    : keys_(read_keys<Keys>(signature_base64, pubkey_base64)),
+      announced_version_(std::move(announced_version)),
+      require_signed_version_(require_signed_version) {
+    if (keys_ && keys_->signature.signs_hash()) {
+        hash_ = std::make_unique<HashState>();
+        if (crypto_generichash_init(&hash_->state, nullptr, 0, crypto_generichash_BYTES_MAX) != 0) {
+            hash_.reset();
+        }
+    }
+}
+
+SignatureCheck::~SignatureCheck() = default;
+SignatureCheck::SignatureCheck(SignatureCheck&&) noexcept = default;
+SignatureCheck& SignatureCheck::operator=(SignatureCheck&&) noexcept = default;
+
+void SignatureCheck::absorb(std::span<const std::uint8_t> piece) {
+    if (hash_ && crypto_generichash_update(&hash_->state, piece.data(), piece.size()) != 0) {
+        hash_.reset();
+    }
+    absorbed_ += piece.size();
+}
+
+base::Result<void> SignatureCheck::check(std::span<const std::uint8_t> package) const {
+    if (!keys_) {
+        return std::unexpected(keys_.error());
+    }
+    std::optional<Hash> hash;
+    if (hash_ && absorbed_ == package.size()) {
+        HashState final_state = *hash_;
+        hash.emplace();
+        if (crypto_generichash_final(&final_state.state, hash->data(), hash->size()) != 0) {
+            hash.reset();
+        }
+    }
+    if (auto verified = verify(keys_->key, keys_->signature, package, hash); !verified) {
         return verified;
     }
-    return check_signed_version(signature->trusted_comment, announced_version,
-                                require_signed_version);
+    return check_signed_version(keys_->signature.trusted_comment, announced_version_,
+                                require_signed_version_);
+}
+
+base::Result<void> verify_signature(std::span<const std::uint8_t> package,
+                                    std::string_view signature_base64,
+                                    std::string_view pubkey_base64,
+                                    std::string_view announced_version,
+                                    bool require_signed_version) {
+    return SignatureCheck(signature_base64, pubkey_base64, std::string(announced_version),
+                          require_signed_version)
+        .check(package);
 }
 
 }  // namespace ventarol::update

@@ -5,10 +5,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <latch>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/async/task.hpp"
@@ -174,6 +176,75 @@ TEST_F(HttpClient, BodyArrivesInPiecesThatJoinExactly) {
         // After the end, the body stays at its end.
         EXPECT_EQ(block_on(response->next_chunk()), std::nullopt);
     }
+}
+
+// Collects what the I/O thread writes; refuses everything past `refuse_after` bytes.
+class CollectingSink final : public BodySink {
+  public:
+    explicit CollectingSink(std::size_t refuse_after = kNoLimit) : refuse_after_(refuse_after) {}
+    base::Result<void> write(std::span<const std::uint8_t> bytes) override {
+        if (bytes.size() > refuse_after_ - body.size()) {
+            return base::fail("the sink is full");
+        }
+        body.insert(body.end(), bytes.begin(), bytes.end());
+        return {};
+    }
+    Bytes body;
+
+  private:
+    std::size_t refuse_after_;
+};
+
+TEST_F(HttpClient, BodyWrittenToASinkArrivesWholeAndWakesTheReaderInBatches) {
+    for (const auto& [path, size] : std::vector<std::pair<std::string, std::size_t>>{
+             {"/big/length", 3'000'000}, {"/big/gzip", 1'000'000}}) {
+        auto response = get(server().url(path));
+        ASSERT_TRUE(response) << response.error().text;
+        // A piece pulled first; what arrived after it goes to the sink, held bytes first. The
+        // pause lets the body pile up in the transfer (up to its limit, where it pauses).
+        auto first = block_on(response->next_chunk());
+        ASSERT_TRUE(first && *first);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        auto sink = std::make_shared<CollectingSink>();
+        response->write_body_to(sink);
+
+        constexpr std::uint64_t batch = 256 * 1024;
+        std::uint64_t seen = 0;
+        for (;;) {
+            auto written = block_on(response->body_written(seen + batch));
+            ASSERT_TRUE(written) << written.error().text;
+            EXPECT_TRUE(written->complete || written->bytes >= seen + batch) << path;
+            seen = written->bytes;
+            if (written->complete) {
+                break;
+            }
+        }
+        Bytes body = **first;
+        body.insert(body.end(), sink->body.begin(), sink->body.end());
+        EXPECT_EQ(seen, sink->body.size()) << path;
+        EXPECT_TRUE(body == pattern(size)) << path << ": " << body.size() << " bytes";
+    }
+}
+
+TEST_F(HttpClient, ASinkThatRefusesEndsTheTransferWithItsOwnText) {
+    const auto aborted = [](const nlohmann::json& entry) {
+        return entry["event"] == "aborted" && entry["path"] == "/endless";
+    };
+    const auto aborted_before = std::ranges::count_if(server().log(), aborted);
+    auto response = get(server().url("/endless"));
+    ASSERT_TRUE(response) << response.error().text;
+    response->write_body_to(std::make_shared<CollectingSink>(100'000));
+    auto written = block_on(response->body_written(kNoLimit));
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().text, "the sink is full");
+    bool stopped = false;
+    for (int tries = 0; tries < 250 && !stopped; ++tries) {
+        stopped = std::ranges::count_if(server().log(), aborted) > aborted_before;
+        if (!stopped) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    EXPECT_TRUE(stopped) << "the server kept sending";
 }
 
 TEST_F(HttpClient, ReadAllStopsAtTheLimit) {

@@ -6,9 +6,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "base/async/task.hpp"
 #include "base/async/thread_pool.hpp"
+#include "base/base64.hpp"
 #include "base/http/io_loop.hpp"
 #include "support/test_server.hpp"
 
@@ -205,6 +208,70 @@ TEST_F(DownloadTest, ClientFailuresPassThrough) {
     ASSERT_FALSE(package.has_value());
     EXPECT_EQ(package.error().text,
               "error sending request for url (" + server.url("/pkg", "self_signed") + ")");
+}
+
+// Signs `package` with a throwaway key made by minisign in `dir`; returns the Base64 texts of the
+// public-key file and of the signature file (pre-hashed, or legacy with "-l").
+std::pair<std::string, std::string> signed_by_minisign(const fs::path& dir,
+                                                       const std::vector<std::uint8_t>& package,
+                                                       const std::string& options) {
+    const auto base64_of_file = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(in), {}};
+        return base::base64_encode(
+            std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    };
+    fs::create_directories(dir);
+    std::ofstream(dir / "package", std::ios::binary)
+        .write(reinterpret_cast<const char*>(package.data()),
+               static_cast<std::streamsize>(package.size()));
+    const std::string d = dir.string();
+    const std::string command = "minisign -G -W -f -p '" + d + "/key.pub' -s '" + d +
+                                "/key.sec' && minisign -S " + options + " -s '" + d +
+                                "/key.sec' -m '" + d + "/package' -t version:1.0.4";
+    EXPECT_EQ(std::system((command + " </dev/null >/dev/null 2>&1").c_str()), 0);
+    return {base64_of_file(dir / "key.pub"), base64_of_file(dir / "package.minisig")};
+}
+
+// The install road's download with its signature check: both kinds of signature pass over a body
+// that arrives in pieces; faults come out in the order download, then signature.
+TEST_F(DownloadTest, VerifiedDownloadChecksTheSignatureOfWhatArrived) {
+    TestServer server(nlohmann::json{{"/pkg", {{"body_size", 300000}, {"piece_size", 40000}}},
+                                     {"/short", {{"body_size", 299999}}},
+                                     {"/missing", {{"status", 404}, {"body", "no"}}}});
+    const auto [key, hashed] = signed_by_minisign(tmp_ / "hashed", generated(300000), "");
+    const auto [legacy_key, legacy] = signed_by_minisign(tmp_ / "legacy", generated(300000), "-l");
+    const auto before = written();
+
+    struct Case {
+        std::string path;
+        std::string signature;
+        std::string key;
+        std::string error;  // empty: the package is accepted
+    };
+    const Case cases[] = {
+        {"/pkg", hashed, key, ""},
+        {"/pkg", legacy, legacy_key, ""},
+        {"/short", hashed, key, "The signature verification failed"},
+        {"/short", legacy, legacy_key, "The signature verification failed"},
+        {"/pkg", hashed, legacy_key,
+         "The signature was created with a different key than the one provided"},
+        {"/pkg", "not base64!", key, "Invalid symbol 32, offset 3."},
+        {"/missing", "not base64!", key, "`Download request failed with status: 404 Not Found`"},
+    };
+    for (const auto& c : cases) {
+        AvailableUpdate update = update_for(server, c.path);
+        update.signature = c.signature;
+        auto package = async::block_on(download_verified_package(loop_, update, c.key, false));
+        if (c.error.empty()) {
+            ASSERT_TRUE(package.has_value()) << c.path << ": " << package.error().text;
+            EXPECT_TRUE(std::ranges::equal(package->span(), generated(300000)));
+        } else {
+            ASSERT_FALSE(package.has_value()) << c.path << " " << c.error;
+            EXPECT_EQ(package.error().text, c.error) << c.path;
+        }
+    }
+    EXPECT_EQ(written(), before);
 }
 
 }  // namespace

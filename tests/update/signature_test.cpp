@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -148,6 +149,50 @@ TEST(SignatureCheck, AcceptsHashedAndLegacySignaturesAndRejectsAChangedByte) {
         EXPECT_EQ(error_of(verify_signature(longer, signature, key, "1.0.4", false)),
                   verification_failed);
     }
+}
+
+// The package absorbed as it arrives, in pieces of any size, checks as the whole package does;
+// a package absorbed only in part is hashed whole at the check.
+TEST(SignatureCheck, PackageAbsorbedInPiecesChecksLikeTheWholePackage) {
+    Minisign ms;
+    const std::string key = ms.make_key("a");
+    const std::string hashed = ms.sign("a", "-t 'version:1.0.4'");
+    const std::string legacy = ms.sign("a", "-l -t 'version:1.0.4'");
+    const std::vector<std::vector<std::size_t>> splits = {
+        {},               // nothing absorbed
+        {1000},           // all at once
+        {1, 1, 1, 1000},  // tiny pieces, then the rest
+        {0, 5, 0, 1000},  // empty pieces among them
+        {7},              // only a part
+    };
+    for (const std::string& signature : {hashed, legacy}) {
+        for (const bool change : {false, true}) {
+            auto package = ms.package();
+            if (change) {
+                package[package.size() / 2] ^= 0x01;
+            }
+            for (const auto& split : splits) {
+                SignatureCheck check(signature, key, "1.0.4", false);
+                std::size_t at = 0;
+                for (const std::size_t length : split) {
+                    const std::size_t piece = std::min(length, package.size() - at);
+                    check.absorb(std::span(package).subspan(at, piece));
+                    at += piece;
+                }
+                EXPECT_EQ(error_of(check.check(package)),
+                          change ? std::string(verification_failed) : "(accepted)")
+                    << split.size() << " pieces, " << at << " bytes absorbed";
+            }
+        }
+    }
+    // Faults of the texts come out of check(), in the same order, whatever was absorbed.
+    SignatureCheck broken("!", "Zg", "1.0.4", false);
+    broken.absorb(ms.package());
+    EXPECT_EQ(error_of(broken.check(ms.package())), "Invalid padding");
+    SignatureCheck other_version(hashed, key, "1.0.5", false);
+    other_version.absorb(ms.package());
+    EXPECT_EQ(error_of(other_version.check(ms.package())),
+              error_of(verify_signature(ms.package(), hashed, key, "1.0.5", false)));
 }
 
 TEST(SignatureCheck, AcceptsCarriageReturnsBeforeLineFeeds) {

@@ -54,6 +54,19 @@ async::Task<base::Result<std::optional<std::vector<std::uint8_t>>>> Response::ne
     co_return co_await transfer_->next_piece();
 }
 
+void Response::write_body_to(std::shared_ptr<BodySink> sink) {
+    if (transfer_) {
+        transfer_->write_to(std::move(sink));
+    }
+}
+
+async::Task<base::Result<BodyWritten>> Response::body_written(std::uint64_t at_least) {
+    if (!transfer_) {
+        co_return BodyWritten{.bytes = 0, .complete = true};
+    }
+    co_return co_await transfer_->written_at_least(at_least);
+}
+
 async::Task<base::Result<std::vector<std::uint8_t>>> Response::read_all(std::size_t limit,
                                                                         std::string limit_error) {
     std::vector<std::uint8_t> body;

@@ -71,6 +71,16 @@ bool Transfer::PieceAwaiter::await_suspend(std::coroutine_handle<> waiting) cons
     return true;
 }
 
+bool Transfer::WrittenAwaiter::await_suspend(std::coroutine_handle<> waiting) const {
+    std::lock_guard lock(transfer_.mutex_);
+    if (transfer_.finished_ || transfer_.sink_written_ >= at_least_) {
+        return false;
+    }
+    transfer_.wake_at_ = at_least_;
+    transfer_.waiter_ = waiting;
+    return true;
+}
+
 base::Result<Transfer::Head> Transfer::head() const {
     std::lock_guard lock(mutex_);
     if (!head_final_) {
@@ -97,6 +107,44 @@ base::Result<std::optional<std::vector<std::uint8_t>>> Transfer::take_piece() {
         core_->unpause(shared_from_this());
     }
     return piece;
+}
+
+// A refusal of the held bytes sticks as the transfer's error: the next piece is refused too,
+// and the end of the transfer reports it.
+void Transfer::write_to(std::shared_ptr<BodySink> sink) {
+    bool resume = false;
+    {
+        std::lock_guard lock(mutex_);
+        sink_ = std::move(sink);
+        std::vector<std::uint8_t> held;
+        held.swap(buffer_);
+        if (!held.empty()) {
+            write_to_sink(held);
+        }
+        resume = std::exchange(paused_, false);
+    }
+    if (resume) {
+        core_->unpause(shared_from_this());
+    }
+}
+
+// A transfer that failed ends with its error; bytes taken count only when it went on or ended
+// well.
+base::Result<BodyWritten> Transfer::written() const {
+    std::lock_guard lock(mutex_);
+    if (finished_ && error_) {
+        return std::unexpected(*error_);
+    }
+    return BodyWritten{.bytes = sink_written_, .complete = finished_};
+}
+
+bool Transfer::write_to_sink(std::span<const std::uint8_t> bytes) {
+    if (auto taken = sink_->write(bytes); !taken) {
+        error_ = std::move(taken.error());
+        return false;
+    }
+    sink_written_ += bytes.size();
+    return true;
 }
 
 bool Transfer::finished() const {
@@ -166,13 +214,22 @@ std::size_t Transfer::on_body(const char* data, std::size_t size) {
     }
 
     std::lock_guard lock(mutex_);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
+    if (sink_) {
+        if (error_ || !write_to_sink({bytes, size})) {
+            return CURL_WRITEFUNC_ERROR;
+        }
+        if (sink_written_ >= wake_at_) {
+            wake_waiter();
+        }
+        return size;
+    }
     if (buffer_.size() >= kBufferLimit) {
         // Nobody has taken what is held: stop reading until the reader catches up. libcurl
         // keeps these bytes and offers them again after the unpause.
         paused_ = true;
         return CURL_WRITEFUNC_PAUSE;
     }
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
     buffer_.insert(buffer_.end(), bytes, bytes + size);
     wake_waiter();
     return size;
@@ -191,7 +248,8 @@ void Transfer::on_done(CURLcode code) {
     std::lock_guard lock(mutex_);
     finished_ = true;
     paused_ = false;
-    if (code != CURLE_OK) {
+    // A sink's refusal keeps its own text.
+    if (code != CURLE_OK && !error_) {
         error_ = base::Error{failure_text(code, head_final_, url_)};
     }
     wake_waiter();

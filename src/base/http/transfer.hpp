@@ -72,6 +72,26 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
     };
     PieceAwaiter next_piece() { return PieceAwaiter{*this}; }
 
+    // Sends the body to `sink` from now on, held bytes first.
+    void write_to(std::shared_ptr<BodySink> sink);
+
+    // Awaitable: completes when the sink has taken `at_least` bytes or the transfer has ended.
+    class WrittenAwaiter {
+      public:
+        WrittenAwaiter(Transfer& transfer, std::uint64_t at_least)
+            : transfer_(transfer), at_least_(at_least) {}
+        bool await_ready() const noexcept { return false; }
+        bool await_suspend(std::coroutine_handle<> waiting) const;
+        base::Result<BodyWritten> await_resume() const { return transfer_.written(); }
+
+      private:
+        Transfer& transfer_;
+        std::uint64_t at_least_;
+    };
+    WrittenAwaiter written_at_least(std::uint64_t at_least) {
+        return WrittenAwaiter{*this, at_least};
+    }
+
     bool finished() const;
     // Stops the transfer on behalf of a reader that went away.
     void abandon();
@@ -84,6 +104,9 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
   private:
     base::Result<Head> head() const;
     base::Result<std::optional<std::vector<std::uint8_t>>> take_piece();
+    base::Result<BodyWritten> written() const;
+    // With the mutex held: hands `bytes` to the sink; false when the sink refused them.
+    bool write_to_sink(std::span<const std::uint8_t> bytes);
     void end_of_head_block();
     void mark_head_final();
     void wake_waiter();
@@ -101,6 +124,10 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
     Head head_;
     std::vector<std::uint8_t> buffer_;
     bool paused_ = false;
+    // With a sink: the body bytes it has taken, and how many the waiter waits for.
+    std::shared_ptr<BodySink> sink_;
+    std::uint64_t sink_written_ = 0;
+    std::uint64_t wake_at_ = 0;
     bool finished_ = false;
     std::optional<base::Error> error_;
 };
