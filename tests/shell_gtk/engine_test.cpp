@@ -333,8 +333,8 @@ window.addEventListener("load", async () => {
 });
 </script>)html";
 
-// The handler is asked about the main frame's navigations only, links and forms before their
-// request leaves, script navigations once their answer is in; a refusal keeps the page.
+// The handler is asked about the main frame's navigations only, each before its request leaves
+// (link, form and script alike); a refusal keeps the page, and subframes load unjudged.
 TEST(Navigation, MainFrameLeavesAreJudgedAndSubframesAreNot) {
     LoopbackServer server{kFrameAnswer};
     const std::string origin = server.origin();
@@ -358,13 +358,13 @@ TEST(Navigation, MainFrameLeavesAreJudgedAndSubframesAreNot) {
         },
         [&](AppHandle app) {
             return WindowBuilder{std::move(app), "main", "index.html"}
-                .on_navigation([&](const base::Url& url) {
-                    if (!url.href().starts_with(origin)) {
-                        return true;
-                    }
-                    asked.push_back(url.href().substr(origin.size()));
-                    return false;
-                })
+                .on_navigation(
+                    {.allows =
+                         [&](const base::Url& url) { return !url.href().starts_with(origin); },
+                     .refused =
+                         [&](const base::Url& url) {
+                             asked.push_back(url.href().substr(origin.size()));
+                         }})
                 .build();
         },
         window);
@@ -379,8 +379,8 @@ TEST(Navigation, MainFrameLeavesAreJudgedAndSubframesAreNot) {
         requested.push_back(request.path);
     }
     std::ranges::sort(requested);
-    EXPECT_EQ(requested, (std::vector<std::string>{"/frame-named", "/frame-prevented",
-                                                   "/frame-static", "/script"}));
+    EXPECT_EQ(requested,
+              (std::vector<std::string>{"/frame-named", "/frame-prevented", "/frame-static"}));
 }
 
 TEST(UserAgent, ServerReceivesTheEngineDefaultFollowedByTheProductTag) {
@@ -390,19 +390,36 @@ TEST(UserAgent, ServerReceivesTheEngineDefaultFollowedByTheProductTag) {
     pages.pages["/index.html"] = brotli("<script>location.replace('" + address + "')</script>");
     WindowHandle window;
     bool left_for_the_server = false;
+    // Closes the window once the server has been asked.
+    struct Watch {
+        LoopbackServer* server;
+        WindowHandle* window;
+        bool closed = false;
+    } watched{&server, &window};
+    const guint watch = g_timeout_add(
+        50,
+        [](gpointer data) -> gboolean {
+            auto& w = *static_cast<Watch*>(data);
+            if (!w.closed && *w.window && !w.server->requests().empty()) {
+                w.closed = true;
+                (*w.window)->close();
+            }
+            return G_SOURCE_CONTINUE;
+        },
+        &watched);
     run_app(
         pages.make({}), [](CommandCall&) { return false; },
         [&](AppHandle app) -> base::Result<WindowHandle> {
             // The main window as the program opens it, with a policy that lets the test leave.
-            return app::open_main_window(app, [&](const base::Url& url) {
-                if (url.href() == address) {
-                    left_for_the_server = true;
-                    close_soon(window);
-                }
-                return true;
-            });
+            return app::open_main_window(app, {.allows =
+                                                   [&](const base::Url& url) {
+                                                       left_for_the_server |= url.href() == address;
+                                                       return true;
+                                                   },
+                                               .refused = {}});
         },
         window);
+    g_source_remove(watch);
     EXPECT_TRUE(left_for_the_server);
     const std::string tag = " VentarolDesktop/1.0.3";
     const auto requests = server.requests();

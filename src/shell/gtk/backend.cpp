@@ -15,6 +15,8 @@
 #include "shell/gtk/gobject.hpp"
 #include "shell/gtk/local_scheme.hpp"
 #include "shell/gtk/main_thread.hpp"
+#include "shell/gtk/stopped_scheme.hpp"
+#include "shell/gtk/web_extension_folder.hpp"
 #include "shell/gtk/web_window.hpp"
 
 namespace ventarol::shell::gtk {
@@ -30,25 +32,38 @@ struct MainLoopUnref {
     void operator()(GMainLoop* loop) const { g_main_loop_unref(loop); }
 };
 
-// Web data lives in per-user folders named after the application identifier.
-GObjectPtr<WebKitWebContext> make_web_context(const std::string& identifier) {
+constexpr char kCookieFile[] = "cookies.sqlite";
+
+// Web data lives in per-user folders named after the application identifier. Cookies are kept
+// there too, as the site's local storage is, so a sign-in outlives the program; the store keeps
+// only cookies with an expiry, so a session cookie ends with the program, as in a browser.
+GObjectPtr<WebKitWebContext> make_web_context(const std::string& identifier,
+                                              const WebExtensionFolder& extension) {
     const GString data_dir{g_build_filename(g_get_user_data_dir(), identifier.c_str(), nullptr)};
     const GString cache_dir{g_build_filename(g_get_user_cache_dir(), identifier.c_str(), nullptr)};
     const GObjectPtr<WebKitWebsiteDataManager> data_manager{WEBKIT_WEBSITE_DATA_MANAGER(
         g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data_dir.get(),
                      "base-cache-directory", cache_dir.get(), nullptr))};
-    return GObjectPtr<WebKitWebContext>{
+    g_mkdir_with_parents(data_dir.get(), 0700);
+    const GString cookie_file{g_build_filename(data_dir.get(), kCookieFile, nullptr)};
+    webkit_cookie_manager_set_persistent_storage(
+        webkit_website_data_manager_get_cookie_manager(data_manager.get()), cookie_file.get(),
+        WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    GObjectPtr<WebKitWebContext> context{
         webkit_web_context_new_with_website_data_manager(data_manager.get())};
+    webkit_web_context_set_web_extensions_directory(context.get(), extension.path().c_str());
+    return context;
 }
 
 class Core final : public AppCore, public std::enable_shared_from_this<Core> {
   public:
-    Core(ApplicationParts parts, std::vector<std::string> arguments)
+    Core(ApplicationParts parts, std::vector<std::string> arguments, WebExtensionFolder extension)
         : parts_(std::move(parts)),
           arguments_(std::move(arguments)),
           main_thread_(std::this_thread::get_id()),
           loop_(g_main_loop_new(nullptr, FALSE)),
-          web_context_(make_web_context(parts_.context.settings.identifier)),
+          extension_(std::move(extension)),
+          web_context_(make_web_context(parts_.context.settings.identifier, extension_)),
           bridge_(
               [this](std::string_view command, std::string_view window, std::string_view webview,
                      const settings::Origin& origin) {
@@ -56,6 +71,7 @@ class Core final : public AppCore, public std::enable_shared_from_this<Core> {
               },
               parts_.command_handler) {
         register_local_scheme(web_context_.get(), parts_.context.packaged_content);
+        register_stopped_scheme(web_context_.get());
     }
 
     ~Core() override {
@@ -153,6 +169,7 @@ class Core final : public AppCore, public std::enable_shared_from_this<Core> {
             argv.push_back(argument.data());
         }
         argv.push_back(nullptr);
+        extension_.remove();  // the new image writes its own
         ::execv(kSelfExecutable, argv.data());
         platform::fatal(std::string{kRestartFailedText} + ": " + std::strerror(errno));
     }
@@ -195,6 +212,7 @@ class Core final : public AppCore, public std::enable_shared_from_this<Core> {
     std::vector<std::string> arguments_;
     std::thread::id main_thread_;
     std::unique_ptr<GMainLoop, MainLoopUnref> loop_;
+    WebExtensionFolder extension_;
     GObjectPtr<WebKitWebContext> web_context_;
     Bridge bridge_;
     std::map<std::string, std::shared_ptr<WebWindow>, std::less<>> windows_;
@@ -219,7 +237,11 @@ Backend backend(std::vector<std::string> arguments) {
         if (!gtk_init_check(nullptr, nullptr)) {
             return base::fail(std::string{kNoDisplayText});
         }
-        auto core = std::make_shared<Core>(std::move(parts), arguments);
+        auto extension = WebExtensionFolder::create();
+        if (!extension) {
+            return std::unexpected(extension.error());
+        }
+        auto core = std::make_shared<Core>(std::move(parts), arguments, std::move(*extension));
         return std::make_unique<Runner>(std::move(core));
     };
 }
