@@ -8,6 +8,8 @@
 #   form_post       a form POSTed to another host by script
 #   meta_refresh    a meta refresh to another host
 #   script          location.assign to another host
+#   script_http     the same over plain http, where the engine does not mark a request's
+#                   destination
 #   redirect_chain  a site address redirected within the site, then to another host and on to a
 #                   third: the first address off the site is handed out
 #   frame_top       a frame of the site sends the top window to another host
@@ -40,6 +42,9 @@ document.body.append(form); form.submit();" ;;
     script)
         expected="https://$other/destino?x=1&y=2#parte"
         leave="location.assign('$expected');" ;;
+    script_http)
+        expected="http://$other/claro?z=1"
+        leave="location.assign('$expected');" ;;
     redirect_chain)
         expected="https://$other/primeiro?passo=2"
         leave="location.href = '/sair';" ;;
@@ -69,6 +74,7 @@ cat >"$work/site/quadro.html" <<PAGE
 <!DOCTYPE html><script>top.location.href = "https://$other/topo";</script>
 PAGE
 cat >"$work/server.conf" <<CONF
+listen 127.0.0.1:80;
 location = /entrar { default_type text/html; try_files /entrar.html =404; }
 location = /quadro { default_type text/html; try_files /quadro.html =404; }
 location = /sair { return 302 "/sair-2"; }
