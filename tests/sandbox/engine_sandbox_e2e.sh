@@ -9,6 +9,8 @@
 #                 test's mount namespace), the program asks before anything is loaded; closing
 #                 the question (its default) ends the program with the start-up failure text, and
 #                 the site never receives a request
+#   go_on         the same question answered with its other button: the program opens the site
+#                 with its web processes unconfined, for this run
 #
 # Usage: engine_sandbox_e2e.sh PATH-TO-VENTAROL CASE
 set -uo pipefail
@@ -73,19 +75,33 @@ PLACES
 }
 CONDITION
         ;;
-    cannot_start)
+    cannot_start | go_on)
+        keys=Return
+        [ "$case_name" = go_on ] && keys="shift+Tab Return"
         cat >"$work/finished.sh" <<CONDITION
 mount --bind "$work/bin/bwrap-que-falha" /usr/bin/bwrap
+keys="$keys"
 CONDITION
         cat >>"$work/finished.sh" <<'CONDITION'
-# The question is answered with its default (Return) as soon as it is shown.
+# The question is answered with the keys as soon as it is shown; going on, the run is done once
+# the sign-in page has been asked for and a web process is up.
 finished() {
-    [ -f "$out/question-seen" ] && return 0
+    if [ -f "$out/question-seen" ]; then
+        [ "$keys" = Return ] && return 0
+        grep -q $'^GET\t/entrar\t200' "$SANDBOX_ACCESS_LOG" || return 1
+        local web
+        web=$(pgrep -x WebKitWebProces | head -1)
+        [ -n "$web" ] || return 1
+        readlink "/proc/$pid/ns/mnt" >"$out/program-namespaces"
+        readlink "/proc/$web/ns/mnt" >"$out/web-namespaces"
+        return 0
+    fi
     local window
     window=$(xdotool search --onlyvisible --name '^Ventarol$' 2>/dev/null | head -1)
     [ -n "$window" ] || return 1
     xdotool getwindowname "$window" >"$out/question-seen"
-    xdotool windowfocus --sync "$window" key Return 2>/dev/null
+    # shellcheck disable=SC2086
+    xdotool windowfocus --sync "$window" key $keys 2>/dev/null
     return 1
 }
 CONDITION
@@ -116,6 +132,13 @@ case "$case_name" in
             test "$(cat "$work/out/exit-status" 2>/dev/null)" != 0 -a -f "$work/out/exit-status"
         check "it said why on its error output" grep -qF "$failure" "$work/out/program.log"
         check "the site received no request" not_requested /favicon.svg /entrar
+        ;;
+    go_on)
+        check "the program asked before opening anything" test -s "$work/out/question-seen"
+        check "going on, the window opened the site" requested /entrar 200
+        check "its web processes ran unconfined" \
+            cmp -s "$work/out/web-namespaces" "$work/out/program-namespaces"
+        check "the program kept running" test -f "$work/out/still-running"
         ;;
 esac
 
