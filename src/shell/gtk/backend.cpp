@@ -48,10 +48,10 @@ std::string download_folder() {
 }
 
 // Web data lives in per-user folders named after the application identifier (made here when
-// missing), which, with the download folder, are the only places the web processes may write
-// to when they run in the engine's sandbox. Cookies are kept
-// there too, as the site's local storage is, so a sign-in outlives the program; the store keeps
-// only cookies with an expiry, so a session cookie ends with the program, as in a browser.
+// missing), which, with the download folder, are the only places the web processes may write to
+// when they run in the engine's sandbox. Cookies are kept there too, as the site's local storage
+// is, so a sign-in outlives the program; the store keeps only cookies with an expiry, so a
+// session cookie ends with the program, as in a browser.
 GObjectPtr<WebKitWebContext> make_web_context(const std::string& identifier,
                                               const WebExtensionFolder& extension, bool sandboxed) {
     const GString data_dir{g_build_filename(g_get_user_data_dir(), identifier.c_str(), nullptr)};
