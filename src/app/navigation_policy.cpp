@@ -25,17 +25,22 @@ NavigationPolicy::NavigationPolicy(std::string local_content_host, std::string s
       open_outside_(std::move(open_outside)) {}
 
 bool NavigationPolicy::decide(const base::Url& url) const {
+    if (allows(url)) {
+        return true;
+    }
+    hand_out(url);
+    return false;
+}
+
+bool NavigationPolicy::allows(const base::Url& url) const {
     // 1. Other schemes (mailto, data, file, ...) are the web engine's business.
-    if (!is_web_scheme(url.scheme())) {
-        return true;
-    }
     // 2. Stay on the two hosts of this program, whatever the port.
-    if (is_allowed_host(url)) {
-        return true;
-    }
+    return !is_web_scheme(url.scheme()) || is_allowed_host(url);
+}
+
+void NavigationPolicy::hand_out(const base::Url& url) const {
     // 3. Everything else goes to the default browser; a failure to start it is ignored.
     open_outside_(url.href());
-    return false;
 }
 
 bool NavigationPolicy::is_allowed_host(const base::Url& url) const {

@@ -23,6 +23,11 @@ class NavigationPolicy {
     // True lets the navigation proceed; false cancels it (after handing it outside).
     bool decide(const base::Url& url) const;
 
+    // The two halves of `decide`, for a caller that learns only later whether a refused
+    // navigation was the main frame's: the answer alone, and the hand-off.
+    bool allows(const base::Url& url) const;
+    void hand_out(const base::Url& url) const;
+
   private:
     bool is_allowed_host(const base::Url& url) const;
 

@@ -1,5 +1,6 @@
 #include "app/setup_hook.hpp"
 
+#include <memory>
 #include <utility>
 
 #include "app/navigation_policy.hpp"
@@ -56,11 +57,14 @@ base::Result<shell::WindowHandle> open_main_window(shell::AppHandle app,
 }
 
 base::Result<void> setup(shell::AppHandle app) {
-    NavigationPolicy policy{std::string{shell::kLocalHost},
-                            std::string{settings::build_config::site_host}};
+    const auto policy = std::make_shared<const NavigationPolicy>(
+        std::string{shell::kLocalHost}, std::string{settings::build_config::site_host});
     auto window = open_main_window(
         std::move(app),
-        [policy = std::move(policy)](const base::Url& url) { return policy.decide(url); });
+        shell::NavigationHandler{
+            .allows = [policy](const base::Url& url) { return policy->allows(url); },
+            .refused = [policy](const base::Url& url) { policy->hand_out(url); },
+        });
     if (!window) {
         return std::unexpected(window.error());
     }

@@ -30,8 +30,27 @@ struct Rgba {
     friend bool operator==(const Rgba&, const Rgba&) = default;
 };
 
-// Decides whether the web view may follow a navigation to the given address.
-using NavigationHandler = std::function<bool(const base::Url&)>;
+// The navigation rule of a web view's top frame, in two halves so that it can be asked before
+// the shell knows which frame a navigation belongs to: `allows` answers, with no side effect,
+// whether the top frame may go to an address; `refused` is told once about each navigation the
+// top frame was kept from.
+struct NavigationHandler {
+    std::function<bool(const base::Url&)> allows;
+    std::function<void(const base::Url&)> refused;
+
+    explicit operator bool() const { return static_cast<bool>(allows); }
+
+    // Decides at once: true follows the navigation; false refuses it after telling `refused`.
+    bool operator()(const base::Url& url) const {
+        if (allows(url)) {
+            return true;
+        }
+        if (refused) {
+            refused(url);
+        }
+        return false;
+    }
+};
 
 // Everything a window with a web view is made from.
 struct WindowSpec {

@@ -49,6 +49,10 @@ TEST_P(DecideTest, AllowsOrHandsOutside) {
     } else {
         EXPECT_TRUE(r.opened.empty());
     }
+    // The answer alone is the same and hands nothing out.
+    Recorder quiet;
+    EXPECT_EQ(quiet.policy.allows(parse(c.input)), c.allowed);
+    EXPECT_TRUE(quiet.opened.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(

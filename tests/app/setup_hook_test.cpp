@@ -26,10 +26,12 @@ struct Opened {
     Opened(const Opened&) = delete;
     Opened& operator=(const Opened&) = delete;
     base::Result<shell::WindowHandle> open() {
-        return open_main_window(shell::AppHandle{app}, [this](const base::Url&) {
-            ++navigations;
-            return true;
-        });
+        return open_main_window(shell::AppHandle{app}, {.allows =
+                                                            [this](const base::Url&) {
+                                                                ++navigations;
+                                                                return true;
+                                                            },
+                                                        .refused = {}});
     }
 };
 

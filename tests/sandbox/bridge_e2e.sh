@@ -74,7 +74,7 @@ page quadro "<script>
 const handlers = window.webkit && window.webkit.messageHandlers;
 report('quadro', {
   ventarol: 'ventarol' in window,
-  handlers: ['ventarol', 'ventarolNavigation'].filter((name) => handlers && handlers[name]),
+  handlers: ['ventarol'].filter((name) => handlers && handlers[name]),
 }).then(() => parent.postMessage('relatado', '*'));
 </script>"
 

@@ -36,6 +36,9 @@ using Json = nlohmann::json;
 // A restarted test process finds this variable set: it writes its arguments to the named file
 // and ends before any test runs again.
 constexpr char kRestartMark[] = "VENTAROL_ENGINE_TEST_RESTART_MARK";
+// The restart test's child process finds this variable set (to the file the restarted process
+// writes) and runs the application that restarts.
+constexpr char kRestartChild[] = "VENTAROL_ENGINE_TEST_RESTART_CHILD";
 
 const bool restarted_here = [] {
     const char* mark = std::getenv(kRestartMark);
@@ -333,8 +336,8 @@ window.addEventListener("load", async () => {
 });
 </script>)html";
 
-// The handler is asked about the main frame's navigations only, links and forms before their
-// request leaves, script navigations once their answer is in; a refusal keeps the page.
+// The handler is asked about the main frame's navigations only, each before its request leaves
+// (link, form and script alike); a refusal keeps the page, and subframes load unjudged.
 TEST(Navigation, MainFrameLeavesAreJudgedAndSubframesAreNot) {
     LoopbackServer server{kFrameAnswer};
     const std::string origin = server.origin();
@@ -358,13 +361,13 @@ TEST(Navigation, MainFrameLeavesAreJudgedAndSubframesAreNot) {
         },
         [&](AppHandle app) {
             return WindowBuilder{std::move(app), "main", "index.html"}
-                .on_navigation([&](const base::Url& url) {
-                    if (!url.href().starts_with(origin)) {
-                        return true;
-                    }
-                    asked.push_back(url.href().substr(origin.size()));
-                    return false;
-                })
+                .on_navigation(
+                    {.allows =
+                         [&](const base::Url& url) { return !url.href().starts_with(origin); },
+                     .refused =
+                         [&](const base::Url& url) {
+                             asked.push_back(url.href().substr(origin.size()));
+                         }})
                 .build();
         },
         window);
@@ -379,8 +382,8 @@ TEST(Navigation, MainFrameLeavesAreJudgedAndSubframesAreNot) {
         requested.push_back(request.path);
     }
     std::ranges::sort(requested);
-    EXPECT_EQ(requested, (std::vector<std::string>{"/frame-named", "/frame-prevented",
-                                                   "/frame-static", "/script"}));
+    EXPECT_EQ(requested,
+              (std::vector<std::string>{"/frame-named", "/frame-prevented", "/frame-static"}));
 }
 
 TEST(UserAgent, ServerReceivesTheEngineDefaultFollowedByTheProductTag) {
@@ -390,19 +393,36 @@ TEST(UserAgent, ServerReceivesTheEngineDefaultFollowedByTheProductTag) {
     pages.pages["/index.html"] = brotli("<script>location.replace('" + address + "')</script>");
     WindowHandle window;
     bool left_for_the_server = false;
+    // Closes the window once the server has been asked.
+    struct Watch {
+        LoopbackServer* server;
+        WindowHandle* window;
+        bool closed = false;
+    } watched{&server, &window};
+    const guint watch = g_timeout_add(
+        50,
+        [](gpointer data) -> gboolean {
+            auto& w = *static_cast<Watch*>(data);
+            if (!w.closed && *w.window && !w.server->requests().empty()) {
+                w.closed = true;
+                (*w.window)->close();
+            }
+            return G_SOURCE_CONTINUE;
+        },
+        &watched);
     run_app(
         pages.make({}), [](CommandCall&) { return false; },
         [&](AppHandle app) -> base::Result<WindowHandle> {
             // The main window as the program opens it, with a policy that lets the test leave.
-            return app::open_main_window(app, [&](const base::Url& url) {
-                if (url.href() == address) {
-                    left_for_the_server = true;
-                    close_soon(window);
-                }
-                return true;
-            });
+            return app::open_main_window(app, {.allows =
+                                                   [&](const base::Url& url) {
+                                                       left_for_the_server |= url.href() == address;
+                                                       return true;
+                                                   },
+                                               .refused = {}});
         },
         window);
+    g_source_remove(watch);
     EXPECT_TRUE(left_for_the_server);
     const std::string tag = " VentarolDesktop/1.0.3";
     const auto requests = server.requests();
@@ -413,44 +433,64 @@ TEST(UserAgent, ServerReceivesTheEngineDefaultFollowedByTheProductTag) {
     EXPECT_NE(agent[agent.size() - tag.size() - 1], ' ') << agent;
 }
 
+// The application that restarts from a thread of its own; runs in a process of its own, since
+// the test process has run other applications and its threads do not survive a fork.
+[[noreturn]] void run_application_that_restarts(const std::string& mark) {
+    ::setenv(kRestartMark, mark.c_str(), 1);
+    std::ifstream own{"/proc/self/cmdline"};
+    std::vector<std::string> argv;
+    for (std::string argument; std::getline(own, argument, '\0');) {
+        argv.push_back(argument);
+    }
+    TestContext pages;
+    pages.pages["/index.html"] = brotli(
+        "<script>addEventListener('load', () => window.ventarol.invoke('restart'))</script>");
+    auto context = pages.make({"restart"});
+    auto built = ApplicationBuilder{gtk::backend(argv)}
+                     .command_handler([](CommandCall& call) {
+                         std::thread([app = call.app] { app.restart(); }).detach();
+                         return true;
+                     })
+                     .setup([](AppHandle app) -> base::Result<void> {
+                         auto window = WindowBuilder{std::move(app), "main", "index.html"}.build();
+                         if (!window) {
+                             return std::unexpected(window.error());
+                         }
+                         return {};
+                     })
+                     .build(std::move(context));
+    if (built) {
+        g_timeout_add_seconds(
+            kGiveUpSeconds, [](gpointer) -> gboolean { std::_Exit(3); }, nullptr);
+        (*built)->run();
+    }
+    std::_Exit(2);  // the loop ended without a restart
+}
+
 TEST(Restart, StartsTheSameExecutableWithTheSameArgumentsFromAnyThread) {
+    if (const char* mark = std::getenv(kRestartChild)) {
+        run_application_that_restarts(mark);
+    }
     const std::string mark = ::testing::TempDir() + "restart-mark";
     std::remove(mark.c_str());
     std::ifstream own{"/proc/self/cmdline"};
-    std::stringstream arguments;
-    arguments << own.rdbuf();
+    std::string program;
+    std::getline(own, program, '\0');
+    const std::string filter = "--gtest_filter=Restart.*";
 
+    // Only exec after the fork: argument and environment arrays are made before it.
+    const std::string child_mark = std::string{kRestartChild} + "=" + mark;
+    std::vector<const char*> environment{child_mark.c_str()};
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        environment.push_back(*entry);
+    }
+    environment.push_back(nullptr);
+    const char* argv[] = {program.c_str(), filter.c_str(), nullptr};
     const pid_t child = ::fork();
     if (child == 0) {
-        ::setenv(kRestartMark, mark.c_str(), 1);
-        std::vector<std::string> argv;
-        for (std::string argument; std::getline(arguments, argument, '\0');) {
-            argv.push_back(argument);
-        }
-        TestContext pages;
-        pages.pages["/index.html"] = brotli(
-            "<script>addEventListener('load', () => window.ventarol.invoke('restart'))</script>");
-        auto context = pages.make({"restart"});
-        auto built =
-            ApplicationBuilder{gtk::backend(argv)}
-                .command_handler([](CommandCall& call) {
-                    std::thread([app = call.app] { app.restart(); }).detach();
-                    return true;
-                })
-                .setup([](AppHandle app) -> base::Result<void> {
-                    auto window = WindowBuilder{std::move(app), "main", "index.html"}.build();
-                    if (!window) {
-                        return std::unexpected(window.error());
-                    }
-                    return {};
-                })
-                .build(std::move(context));
-        if (built) {
-            g_timeout_add_seconds(
-                kGiveUpSeconds, [](gpointer) -> gboolean { std::_Exit(3); }, nullptr);
-            (*built)->run();
-        }
-        std::_Exit(2);  // the loop ended without a restart
+        ::execve("/proc/self/exe", const_cast<char**>(argv),
+                 const_cast<char**>(environment.data()));
+        std::_Exit(4);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -459,7 +499,7 @@ TEST(Restart, StartsTheSameExecutableWithTheSameArgumentsFromAnyThread) {
     std::ifstream written{mark};
     std::stringstream seen;
     seen << written.rdbuf();
-    EXPECT_EQ(seen.str(), arguments.str());
+    EXPECT_EQ(seen.str(), program + '\0' + filter + '\0');
 }
 
 }  // namespace

@@ -14,9 +14,12 @@
 #include "platform/executable.hpp"
 #include "platform/fatal.hpp"
 #include "shell/bridge.hpp"
+#include "shell/gtk/engine_sandbox.hpp"
 #include "shell/gtk/gobject.hpp"
 #include "shell/gtk/local_scheme.hpp"
 #include "shell/gtk/main_thread.hpp"
+#include "shell/gtk/stopped_scheme.hpp"
+#include "shell/gtk/web_extension_folder.hpp"
 #include "shell/gtk/web_window.hpp"
 
 namespace ventarol::shell::gtk {
@@ -26,6 +29,7 @@ namespace {
 constexpr std::string_view kNoDisplayText = "unable to initialise GTK: no display available";
 constexpr std::string_view kEndedText = "the application has ended";
 constexpr std::string_view kRestartFailedText = "unable to restart the application";
+constexpr std::string_view kNoSandboxText = "the web engine's sandbox cannot start";
 constexpr char kSelfExecutable[] = "/proc/self/exe";
 
 // The executable's path as the process started. The restart starts the file at that path, so
@@ -40,26 +44,57 @@ struct MainLoopUnref {
     void operator()(GMainLoop* loop) const { g_main_loop_unref(loop); }
 };
 
-// Web data lives in per-user folders named after the application identifier.
-GObjectPtr<WebKitWebContext> make_web_context(const std::string& identifier) {
+constexpr char kCookieFile[] = "cookies.sqlite";
+constexpr char kDownloadFolder[] = "Downloads";
+
+// The user's download folder: the desktop's own (XDG_DOWNLOAD_DIR), else ~/Downloads.
+std::string download_folder() {
+    const char* configured = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+    if (configured != nullptr && *configured != '\0') {
+        return configured;
+    }
+    const GString folder{g_build_filename(g_get_home_dir(), kDownloadFolder, nullptr)};
+    return folder.get();
+}
+
+// Web data lives in per-user folders named after the application identifier (made here when
+// missing), which, with the download folder, are the only places the web processes may write to
+// when they run in the engine's sandbox. Cookies are kept there too, as the site's local storage
+// is, so a sign-in outlives the program; the store keeps only cookies with an expiry, so a
+// session cookie ends with the program, as in a browser.
+GObjectPtr<WebKitWebContext> make_web_context(const std::string& identifier,
+                                              const WebExtensionFolder& extension, bool sandboxed) {
     const GString data_dir{g_build_filename(g_get_user_data_dir(), identifier.c_str(), nullptr)};
     const GString cache_dir{g_build_filename(g_get_user_cache_dir(), identifier.c_str(), nullptr)};
     const GObjectPtr<WebKitWebsiteDataManager> data_manager{WEBKIT_WEBSITE_DATA_MANAGER(
         g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data_dir.get(),
                      "base-cache-directory", cache_dir.get(), nullptr))};
-    return GObjectPtr<WebKitWebContext>{
+    const GString cookie_file{g_build_filename(data_dir.get(), kCookieFile, nullptr)};
+    webkit_cookie_manager_set_persistent_storage(
+        webkit_website_data_manager_get_cookie_manager(data_manager.get()), cookie_file.get(),
+        WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    GObjectPtr<WebKitWebContext> context{
         webkit_web_context_new_with_website_data_manager(data_manager.get())};
+    webkit_web_context_set_web_extensions_directory(context.get(), extension.path().c_str());
+    if (sandboxed) {
+        confine_web_processes(context.get(), {data_dir.get(), cache_dir.get(), download_folder()});
+    } else {
+        g_mkdir_with_parents(data_dir.get(), 0700);
+    }
+    return context;
 }
 
 class Core final : public AppCore, public std::enable_shared_from_this<Core> {
   public:
-    Core(ApplicationParts parts, std::vector<std::string> arguments)
+    Core(ApplicationParts parts, std::vector<std::string> arguments, WebExtensionFolder extension,
+         bool sandboxed)
         : parts_(std::move(parts)),
           arguments_(std::move(arguments)),
           executable_(executable_at_start()),
           main_thread_(std::this_thread::get_id()),
           loop_(g_main_loop_new(nullptr, FALSE)),
-          web_context_(make_web_context(parts_.context.settings.identifier)),
+          extension_(std::move(extension)),
+          web_context_(make_web_context(parts_.context.settings.identifier, extension_, sandboxed)),
           bridge_(
               [this](std::string_view command, std::string_view window, std::string_view webview,
                      const settings::Origin& origin) {
@@ -67,6 +102,7 @@ class Core final : public AppCore, public std::enable_shared_from_this<Core> {
               },
               parts_.command_handler) {
         register_local_scheme(web_context_.get(), parts_.context.packaged_content);
+        register_stopped_scheme(web_context_.get());
     }
 
     ~Core() override {
@@ -164,6 +200,7 @@ class Core final : public AppCore, public std::enable_shared_from_this<Core> {
             argv.push_back(argument.data());
         }
         argv.push_back(nullptr);
+        extension_.remove();  // the new image writes its own
         ::execv(executable_.c_str(), argv.data());
         platform::fatal(std::string{kRestartFailedText} + ": " + std::strerror(errno));
     }
@@ -207,6 +244,7 @@ class Core final : public AppCore, public std::enable_shared_from_this<Core> {
     std::filesystem::path executable_;
     std::thread::id main_thread_;
     std::unique_ptr<GMainLoop, MainLoopUnref> loop_;
+    WebExtensionFolder extension_;
     GObjectPtr<WebKitWebContext> web_context_;
     Bridge bridge_;
     std::map<std::string, std::shared_ptr<WebWindow>, std::less<>> windows_;
@@ -239,7 +277,16 @@ Backend backend(std::vector<std::string> arguments) {
         }
         // Set after GDK's start-up, which derives the class from the program name otherwise.
         gdk_set_program_class(identifier.c_str());
-        auto core = std::make_shared<Core>(std::move(parts), arguments);
+        const bool sandboxed = engine_sandbox_starts();
+        if (!sandboxed && !run_without_sandbox_agreed()) {
+            return base::fail(std::string{kNoSandboxText});
+        }
+        auto extension = WebExtensionFolder::create();
+        if (!extension) {
+            return std::unexpected(extension.error());
+        }
+        auto core =
+            std::make_shared<Core>(std::move(parts), arguments, std::move(*extension), sandboxed);
         return std::make_unique<Runner>(std::move(core));
     };
 }

@@ -1,47 +1,75 @@
 // Page-world half of the bridge, put into every page: window.ventarol.invoke(command, args)
 // returns a Promise.
-// Calls travel to the relay of our isolated world as DOM events carrying JSON strings.
+// Calls travel to the relay of our isolated world over a message channel whose other end goes
+// to the relay as the page starts, before any script of the page runs: no other document can
+// send on it or read what comes back, even one that can reach this window (document.domain).
+// Each call carries the call stack it was made from, so that the relay can tell a call that
+// another document makes through this window from this page's own.
 (() => {
   "use strict";
-  const requestEvent = "ventarol:invoke";
-  const answerEvent = "ventarol:answer";
+  const OwnError = Error;
+  const parse = JSON.parse;
+  const stringify = JSON.stringify;
+  const channel = new MessageChannel();
+  const port = channel.port1;
+  const post = MessagePort.prototype.postMessage;
   const pending = new Map();
+  const take = Map.prototype.get;
+  const forget = Map.prototype.delete;
+  const keep = Map.prototype.set;
   let lastId = 0;
 
-  window.addEventListener(answerEvent, (event) => {
-    if (typeof event.detail !== "string") return;
+  port.onmessage = (event) => {
+    if (typeof event.data !== "string") return;
     let answer;
     try {
-      answer = JSON.parse(event.detail);
+      answer = parse(event.data);
     } catch {
       return;
     }
-    const call = pending.get(answer.id);
+    const call = take.call(pending, answer.id);
     if (!call) return;
-    pending.delete(answer.id);
+    forget.call(pending, answer.id);
     let value;
     try {
-      value = JSON.parse(answer.payload);
+      value = parse(answer.payload);
     } catch (error) {
       call.reject(error);
       return;
     }
     (answer.ok ? call.resolve : call.reject)(value);
-  });
+  };
+
+  // The whole stack, whatever limit the page has set.
+  const callStack = () => {
+    const limit = OwnError.stackTraceLimit;
+    try {
+      OwnError.stackTraceLimit = Infinity;
+      return String(new OwnError().stack);
+    } catch {
+      return "";
+    } finally {
+      try {
+        OwnError.stackTraceLimit = limit;
+      } catch {}
+    }
+  };
 
   const invoke = (command, args = {}) =>
     new Promise((resolve, reject) => {
       const id = ++lastId;
-      let detail;
+      let request;
       try {
-        detail = JSON.stringify({ id, command, args });
+        request = stringify({ id, command, args, stack: callStack() });
       } catch (error) {
         reject(error);
         return;
       }
-      pending.set(id, { resolve, reject });
-      window.dispatchEvent(new CustomEvent(requestEvent, { detail }));
+      keep.call(pending, id, { resolve, reject });
+      post.call(port, request);
     });
+
+  window.postMessage("ventarol:bridge", "*", [channel.port2]);
 
   // invoke itself is fixed; the object stays open for the updater's interface, which closes it.
   const bridge = {};

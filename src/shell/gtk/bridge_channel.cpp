@@ -63,8 +63,6 @@ void install_bridge(WebKitUserContentManager* manager,
                     const std::vector<std::string>& page_scripts) {
     webkit_user_content_manager_register_script_message_handler_with_reply(manager, kMessageHandler,
                                                                            kBridgeWorld);
-    webkit_user_content_manager_register_script_message_handler_in_world(
-        manager, kNavigationHandler, kBridgeWorld);
     add_script(manager, scripts::kRelay, kBridgeWorld);
     for (const auto& script : page_scripts) {
         add_script(manager, script.c_str(), nullptr);

@@ -2,8 +2,7 @@
 
 // The WebKit side of the bridge: the message handler lives only in an isolated script world of
 // ours, reached through a relay injected into the top frame of that world; the page-world
-// script offers window.ventarol.invoke in the top frame. The relay also announces the top
-// frame's link and form navigations to a second handler of that world just before they start.
+// script offers window.ventarol.invoke in the top frame.
 
 #include <webkit2/webkit2.h>
 
@@ -17,8 +16,6 @@ namespace ventarol::shell::gtk {
 // The script message handler's name, also the signal detail to connect to.
 inline constexpr char kMessageHandler[] = "ventarol";
 inline constexpr char kMessageSignal[] = "script-message-with-reply-received::ventarol";
-inline constexpr char kNavigationHandler[] = "ventarolNavigation";
-inline constexpr char kNavigationSignal[] = "script-message-received::ventarolNavigation";
 
 // Registers the handlers in our world, adds the relay there and the page-interface scripts
 // (the bridge's page-world half first) to the page's world, all in the top frame only.

@@ -1,116 +1,70 @@
 // Isolated-world half of the bridge, in the top frame only: forwards the page's calls to the
-// host with this frame's own address, and hands the host's answers back to the page. It also
-// tells the host, just before the top frame follows a link or submits a form, where it is about
-// to go, so that the host can judge the navigation before its request leaves.
+// host with the address of the document that made them, and hands the host's answers back.
+//
+// How a call made by another document is told apart from this page's own: calls arrive only
+// over the channel the page-world half handed over as the page started (requests dispatched as
+// events by anyone are not calls). Only a document of the same origin, or one that shares this
+// page's relaxed document.domain, can reach this window's window.ventarol at all; while this
+// page's domain is relaxed, a call whose stack holds code of a document of another origin is
+// that document's call and is sent with that document's address, which the host refuses.
 (() => {
   "use strict";
-  const requestEvent = "ventarol:invoke";
-  const answerEvent = "ventarol:answer";
   const host = window.webkit.messageHandlers.ventarol;
-  const navigation = window.webkit.messageHandlers.ventarolNavigation;
+  const handshake = "ventarol:bridge";
+  let port = null;
 
-  const answer = (id, ok, payload) =>
-    window.dispatchEvent(
-      new CustomEvent(answerEvent, { detail: JSON.stringify({ id, ok, payload }) })
-    );
+  const isWeb = (url) => url.protocol === "https:" || url.protocol === "http:";
 
-  window.addEventListener(requestEvent, async (event) => {
-    if (typeof event.detail !== "string") return;
+  // The address of the document whose code made a call with this stack.
+  const caller = (stack) => {
+    if (document.domain === location.hostname) return location.href;
+    if (typeof stack !== "string" || stack === "") return "about:blank";
+    for (const line of stack.split("\n")) {
+      const where = /^(.*):\d+:\d+$/.exec(line.slice(line.lastIndexOf("@") + 1));
+      if (!where) continue;
+      let url;
+      try {
+        url = new URL(where[1]);
+      } catch {
+        continue;
+      }
+      if (isWeb(url) && url.origin !== location.origin) return url.href;
+    }
+    return location.href;
+  };
+
+  const forward = async (data) => {
+    if (typeof data !== "string") return;
     let request;
     try {
-      request = JSON.parse(event.detail);
+      request = JSON.parse(data);
     } catch {
       return;
     }
     const message = JSON.stringify({
       command: request.command,
       args: request.args,
-      url: window.location.href,
+      url: caller(request.stack),
     });
+    const answer = (ok, payload) => port.postMessage(JSON.stringify({ id: request.id, ok, payload }));
     try {
-      answer(request.id, true, String(await host.postMessage(message)));
+      answer(true, String(await host.postMessage(message)));
     } catch (error) {
-      answer(request.id, false, error instanceof Error ? error.message : String(error));
+      answer(false, error instanceof Error ? error.message : String(error));
     }
-  });
-
-  // A form's named controls shadow its own properties, so they are read through the prototype.
-  const formGetter = (name) =>
-    Object.getOwnPropertyDescriptor(HTMLFormElement.prototype, name).get;
-  const formAction = formGetter("action");
-  const formMethod = formGetter("method");
-
-  // The browsing context an element's navigation goes to is this frame when its target (its own
-  // attribute, else the document's base target) names no other one.
-  const ownFrameTargets = new Set(["", "_self", "_top", "_parent"]);
-  const targetsThisFrame = (element, attribute) => {
-    const base = document.querySelector("base[target]");
-    const target = element.hasAttribute(attribute)
-      ? element.getAttribute(attribute)
-      : base
-        ? base.getAttribute("target")
-        : "";
-    return ownFrameTargets.has(target.trim().toLowerCase());
   };
 
-  // A plain click (no modifier, which would ask for another window or a download) on a link
-  // aimed at this frame: the link's address.
-  const linkDestination = (event) => {
-    if (event.button !== 0 || event.ctrlKey || event.metaKey || event.shiftKey || event.altKey) {
-      return null;
-    }
-    const link = event
-      .composedPath()
-      .find(
-        (node) =>
-          (node instanceof HTMLAnchorElement || node instanceof HTMLAreaElement) &&
-          node.hasAttribute("href")
-      );
-    if (!link || link.hasAttribute("download") || !targetsThisFrame(link, "target")) return null;
-    return link.href;
-  };
-
-  // A form submitted to this frame: its action address. A submit button's own attributes
-  // stand in for the form's.
-  const formDestination = (event) => {
-    const form = event.target;
-    if (!(form instanceof HTMLFormElement)) return null;
-    const submitter = event.submitter;
-    const own = (attribute) => submitter != null && submitter.hasAttribute(attribute);
-    const method = own("formmethod") ? submitter.formMethod : formMethod.call(form);
-    if (method === "dialog") return null;
-    const aimed = own("formtarget")
-      ? targetsThisFrame(submitter, "formtarget")
-      : targetsThisFrame(form, "target");
-    if (!aimed) return null;
-    return own("formaction") && submitter.getAttribute("formaction") !== ""
-      ? submitter.formAction
-      : formAction.call(form);
-  };
-
-  // Announces only what survives every listener of the page: the check runs in a listener added
-  // while the event is being captured at the window, which puts it last in the bubbling phase
-  // there, right before the default action. An event stopped on its way announces nothing.
-  const announce = (type, kind, destination) => {
-    let current = null;
-    const afterDispatch = (event) => {
-      window.removeEventListener(type, afterDispatch);
-      if (event !== current) return;
-      current = null;
-      if (event.defaultPrevented) return;
-      const url = destination(event);
-      if (url) navigation.postMessage(`${kind} ${url}`);
-    };
-    window.addEventListener(
-      type,
-      (event) => {
-        current = event;
-        window.removeEventListener(type, afterDispatch);
-        window.addEventListener(type, afterDispatch);
-      },
-      true
-    );
-  };
-  announce("click", "link", linkDestination);
-  announce("submit", "form", formDestination);
+  // The first handshake is the page-world half's, made as the page started; any later one is
+  // somebody else's. The page's own listeners never see it.
+  window.addEventListener(
+    "message",
+    (event) => {
+      if (event.data !== handshake) return;
+      event.stopImmediatePropagation();
+      if (port !== null || event.source !== window || event.ports.length !== 1) return;
+      port = event.ports[0];
+      port.onmessage = (message) => forward(message.data);
+    },
+    true
+  );
 })();

@@ -7,6 +7,7 @@
 #include "shell/engine_options.hpp"
 #include "shell/gtk/bridge_channel.hpp"
 #include "shell/gtk/gobject.hpp"
+#include "shell/gtk/navigation_guard.hpp"
 #include "shell/local_content.hpp"
 
 namespace ventarol::shell::gtk {
@@ -126,10 +127,9 @@ void WebWindow::build() {
     g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus_out), this);
     g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
     g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
-    g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
     g_signal_connect(view_, "load-failed", G_CALLBACK(on_load_failed), this);
     g_signal_connect(content_manager_, kMessageSignal, G_CALLBACK(on_message), this);
-    g_signal_connect(content_manager_, kNavigationSignal, G_CALLBACK(on_navigation_hint), this);
+    g_signal_connect(view_, "user-message-received", G_CALLBACK(on_user_message), this);
 
     webkit_web_view_load_uri(view_, local_url(spec_.page).c_str());
     gtk_widget_show_all(window_);
@@ -214,18 +214,18 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
     return static_cast<WebWindow*>(self)->decide_navigation(decision, type) ? TRUE : FALSE;
 }
 
-// WebKitGTK asks about navigations of subframes and of the main frame alike and does not say
-// which is which. A link or form navigation the top frame's relay announced is the main frame's
-// and is judged before its request leaves. Any other navigation (started by script, or a server
-// redirect) is judged on its answer, which tells whether it is the main frame's document: with
-// the address the load ended at, before anything of it is shown. Subframes are never judged.
+// Every navigation of every frame comes here before its request; which frame it is for is known
+// only in the web process, so a refused address goes to the page's extension, which stops the
+// request if it is the top frame's (navigation_guard.hpp). A main-frame answer for a refused
+// address (which the extension would have stopped) is dropped as well.
 bool WebWindow::decide_navigation(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
     if (!spec_.on_navigation) {
         return false;  // the engine's default
     }
     switch (type) {
         case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
-            return decide_announced(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+            guard_navigation(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+            return false;  // followed, unless the extension stops it for the top frame
         case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
             return decide_main_resource(WEBKIT_RESPONSE_POLICY_DECISION(decision));
         default:
@@ -233,58 +233,69 @@ bool WebWindow::decide_navigation(WebKitPolicyDecision* decision, WebKitPolicyDe
     }
 }
 
-bool WebWindow::decide_announced(WebKitNavigationPolicyDecision* decision) {
+void WebWindow::guard_navigation(WebKitNavigationPolicyDecision* decision) {
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(decision);
-    HintKind kind{};
-    switch (webkit_navigation_action_get_navigation_type(action)) {
-        case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED:
-            kind = HintKind::link;
-            break;
-        case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED:
-        case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED:
-            kind = HintKind::form;
-            break;
-        default:
-            return false;
-    }
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    if (uri == nullptr || !hints_.take(kind, uri)) {
-        return false;
+    if (uri == nullptr || allowed(uri)) {
+        return;
     }
-    return judge(WEBKIT_POLICY_DECISION(decision), uri);
+    refused_.add(uri);
+    webkit_web_view_send_message_to_page(
+        view_, webkit_user_message_new(kRefusedAddress, g_variant_new_string(uri)), nullptr,
+        nullptr, nullptr);
 }
 
 bool WebWindow::decide_main_resource(WebKitResponsePolicyDecision* decision) {
     if (!webkit_response_policy_decision_is_main_frame_main_resource(decision)) {
         return false;
     }
-    WebKitURIRequest* request = webkit_response_policy_decision_get_request(decision);
-    return judge(WEBKIT_POLICY_DECISION(decision), webkit_uri_request_get_uri(request));
-}
-
-// Asks the handler about a main-frame navigation to `uri` and drops the navigation when it
-// refuses (the answer is then true); an address that does not parse is followed without asking.
-bool WebWindow::judge(WebKitPolicyDecision* decision, const char* uri) {
-    const auto target = base::Url::parse(uri != nullptr ? uri : "");
-    if (!target || spec_.on_navigation(*target)) {
+    const char* uri =
+        webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(decision));
+    if (uri == nullptr || allowed(uri)) {
         return false;
     }
-    webkit_policy_decision_ignore(decision);
+    webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+    refused_.take(uri);
+    hand_out(uri);
     return true;
 }
 
-void WebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-    if (event == WEBKIT_LOAD_COMMITTED) {
-        static_cast<WebWindow*>(self)->hints_.clear();
+// An address that does not parse is followed without asking.
+bool WebWindow::allowed(const char* uri) const {
+    const auto target = base::Url::parse(uri);
+    return !target || spec_.on_navigation.allows(*target);
+}
+
+void WebWindow::hand_out(const std::string& uri) {
+    if (spec_.on_navigation.refused) {
+        spec_.on_navigation.refused(*base::Url::parse(uri));
     }
 }
 
-gboolean WebWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent, const char*, GError* error,
+// The extension stopped the top frame's request for an address refused here: handed out once.
+// Only an address this window refused is taken from the web process.
+gboolean WebWindow::on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer self) {
+    auto& window = *static_cast<WebWindow*>(self);
+    if (std::string_view{webkit_user_message_get_name(message)} != kStoppedAddress) {
+        return FALSE;
+    }
+    GVariant* parameters = webkit_user_message_get_parameters(message);
+    if (parameters != nullptr && g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING)) {
+        const std::string uri = g_variant_get_string(parameters, nullptr);
+        if (window.refused_.take(uri)) {
+            window.hand_out(uri);
+        }
+    }
+    return TRUE;
+}
+
+gboolean WebWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent, const char* uri, GError* error,
                                    gpointer) {
     // A refused navigation keeps the current page in place of an error page.
-    return g_error_matches(error, WEBKIT_POLICY_ERROR,
-                           WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)
+    const bool stopped = uri != nullptr && std::string_view{uri}.starts_with(kStoppedUri);
+    return stopped || g_error_matches(error, WEBKIT_POLICY_ERROR,
+                                      WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)
                ? TRUE
                : FALSE;
 }
@@ -293,18 +304,6 @@ gboolean WebWindow::on_message(WebKitUserContentManager*, JSCValue* message,
                                WebKitScriptMessageReply* reply, gpointer self) {
     static_cast<WebWindow*>(self)->receive_message(message, reply);
     return TRUE;
-}
-
-void WebWindow::on_navigation_hint(WebKitUserContentManager*, WebKitJavascriptResult* hint,
-                                   gpointer self) {
-    JSCValue* value = webkit_javascript_result_get_js_value(hint);
-    if (!jsc_value_is_string(value)) {
-        return;
-    }
-    const GString text{jsc_value_to_string(value)};
-    if (auto announced = MainFrameHints::parse(text.get())) {
-        static_cast<WebWindow*>(self)->hints_.add(announced->first, std::move(announced->second));
-    }
 }
 
 void WebWindow::receive_message(JSCValue* message, WebKitScriptMessageReply* reply) {

@@ -14,7 +14,7 @@
 
 #include "settings/context.hpp"
 #include "shell/bridge.hpp"
-#include "shell/gtk/main_frame_hints.hpp"
+#include "shell/gtk/navigation_guard.hpp"
 #include "shell/window.hpp"
 
 namespace ventarol::shell::gtk {
@@ -66,9 +66,10 @@ class WebWindow final : public Window {
     void emit(WindowEvent event);
     void destroyed();
     bool decide_navigation(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
-    bool decide_announced(WebKitNavigationPolicyDecision* decision);
+    void guard_navigation(WebKitNavigationPolicyDecision* decision);
     bool decide_main_resource(WebKitResponsePolicyDecision* decision);
-    bool judge(WebKitPolicyDecision* decision, const char* uri);
+    bool allowed(const char* uri) const;
+    void hand_out(const std::string& uri);
     void receive_message(JSCValue* message, WebKitScriptMessageReply* reply);
 
     static void on_realize(GtkWidget* widget, gpointer self);
@@ -77,13 +78,11 @@ class WebWindow final : public Window {
     static void on_destroy(GtkWidget* widget, gpointer self);
     static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                      WebKitPolicyDecisionType type, gpointer self);
-    static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
     static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent event, const char* uri,
                                    GError* error, gpointer self);
     static gboolean on_message(WebKitUserContentManager* manager, JSCValue* message,
                                WebKitScriptMessageReply* reply, gpointer self);
-    static void on_navigation_hint(WebKitUserContentManager* manager, WebKitJavascriptResult* hint,
-                                   gpointer self);
+    static gboolean on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpointer self);
 
     WindowSpec spec_;
     WindowServices services_;
@@ -93,7 +92,7 @@ class WebWindow final : public Window {
     WebKitUserContentManager* content_manager_ = nullptr;
     WebKitSettings* settings_ = nullptr;
     std::optional<WebKitEngine> engine_;
-    MainFrameHints hints_;
+    PendingAddresses refused_;  // sent to the extension, not yet reported stopped
 };
 
 }  // namespace ventarol::shell::gtk

@@ -1,0 +1,60 @@
+#include "shell/gtk/engine_sandbox.hpp"
+
+#include <gtk/gtk.h>
+
+namespace ventarol::shell::gtk {
+
+namespace {
+
+// The launcher the engine itself uses, asked for the namespaces the engine asks for.
+constexpr const char* kProbe[] = {
+    "/usr/bin/bwrap", "--ro-bind",         "/",  "/",         "--dev", "/dev", "--proc", "/proc",
+    "--unshare-all",  "--die-with-parent", "--", "/bin/true", nullptr};
+
+constexpr char kTitle[] = "Ventarol";
+constexpr char kHeadline[] = "Não foi possível iniciar a proteção do navegador interno.";
+constexpr char kExplanation[] =
+    "O Ventarol isola as páginas que mostra, para que uma falha do navegador interno não "
+    "alcance seus arquivos. Neste computador esse isolamento não pôde ser iniciado (o "
+    "bubblewrap está ausente ou o sistema não permite criá-lo).\n\n"
+    "Você pode fechar o Ventarol ou continuar sem essa proteção somente desta vez.";
+constexpr char kClose[] = "Fechar";
+constexpr char kGoOn[] = "Continuar sem proteção";
+
+}  // namespace
+
+bool engine_sandbox_starts() {
+    gint status = 0;
+    if (!g_spawn_sync(
+            nullptr, const_cast<char**>(kProbe), nullptr,
+            static_cast<GSpawnFlags>(G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL),
+            nullptr, nullptr, nullptr, nullptr, &status, nullptr)) {
+        return false;
+    }
+    return g_spawn_check_wait_status(status, nullptr) == TRUE;
+}
+
+bool run_without_sandbox_agreed() {
+    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING,
+                                               GTK_BUTTONS_NONE, "%s", kHeadline);
+    gtk_window_set_title(GTK_WINDOW(dialog), kTitle);
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", kExplanation);
+    gtk_dialog_add_button(GTK_DIALOG(dialog), kGoOn, GTK_RESPONSE_ACCEPT);
+    GtkWidget* close = gtk_dialog_add_button(GTK_DIALOG(dialog), kClose, GTK_RESPONSE_CLOSE);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_CLOSE);
+    gtk_widget_grab_focus(close);  // the safe answer is the one a key press gives
+    gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+    const gint response = gtk_dialog_run(GTK_DIALOG(dialog));
+    gtk_widget_destroy(dialog);
+    return response == GTK_RESPONSE_ACCEPT;
+}
+
+void confine_web_processes(WebKitWebContext* context, const std::vector<std::string>& writable) {
+    webkit_web_context_set_sandbox_enabled(context, TRUE);
+    for (const auto& folder : writable) {
+        g_mkdir_with_parents(folder.c_str(), 0700);
+        webkit_web_context_add_path_to_sandbox(context, folder.c_str(), FALSE);
+    }
+}
+
+}  // namespace ventarol::shell::gtk

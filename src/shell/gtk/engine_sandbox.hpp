@@ -1,0 +1,28 @@
+#pragma once
+
+// The web engine's sandbox (bubblewrap) for the program's web processes.
+//
+// Where the sandbox cannot start (no bubblewrap, or user namespaces turned off), the engine's web
+// processes would die at once and leave a blank window; running them unconfined without a word
+// would drop a protection the user never learns is missing. So the program checks first and, when
+// the check fails, asks: close (the default), or go on without the protection for this run only.
+
+#include <webkit2/webkit2.h>
+
+#include <string>
+#include <vector>
+
+namespace ventarol::shell::gtk {
+
+// Whether a sandbox like the engine's can be started on this machine now.
+bool engine_sandbox_starts();
+
+// Tells the user that the sandbox cannot start and asks whether to go on without it this time;
+// true when they chose to.
+bool run_without_sandbox_agreed();
+
+// Turns the sandbox on for `context`'s web processes, with `writable` (made when missing) as the
+// only folders they may write to.
+void confine_web_processes(WebKitWebContext* context, const std::vector<std::string>& writable);
+
+}  // namespace ventarol::shell::gtk
