@@ -5,6 +5,7 @@
 // the announced version.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -20,5 +21,14 @@ base::Result<void> verify_signature(std::span<const std::uint8_t> package,
                                     std::string_view pubkey_base64,
                                     std::string_view announced_version,
                                     bool require_signed_version);
+
+// The checks of verify_signature that need no package, with its texts and in its order, for a
+// publisher who judges a release before any client downloads it: the public key (when given)
+// and the signature decode, the signature was made with that key and its global signature
+// binds its trusted comment, and the version it was signed for is the announced one.
+base::Result<void> check_signature_without_package(std::string_view signature_base64,
+                                                   std::optional<std::string_view> pubkey_base64,
+                                                   std::string_view announced_version,
+                                                   bool require_signed_version);
 
 }  // namespace ventarol::update
