@@ -3,7 +3,8 @@
 # local nginx over TLS, a virtual display), answering a site page that makes 50,000 versao_app
 # calls and 2,000 verificar_atualizacao calls (20 at a time) against the local update endpoint.
 # Prints the calls per second of each command, the number of wrong answers, and the resident
-# memory of the program's own (UI) process after the first tenth of the calls and at the end.
+# memory of the program's own (UI) process after each tenth of the calls; the figure that
+# counts is its growth from the first tenth to the end.
 #
 #   bench/soak/run.sh [BUILD_DIR]    (default build/release; needs root for the sandbox)
 set -euo pipefail
@@ -26,7 +27,7 @@ printf '{"version":"1.0.4","notes":"Correções","pub_date":"2026-12-16T12:00:00
 cat >"$work/server.conf" <<'CONF'
 location = /entrar { default_type text/html; try_files /entrar.html =404; }
 location = /report { return 204; }
-location = /continuar { default_type text/plain; try_files /continuar =404; }
+location ~ ^/continuar-[0-9]+$ { default_type text/plain; try_files $uri =404; }
 CONF
 
 cat >"$work/inside.sh" <<'INSIDE'
@@ -45,13 +46,13 @@ wait_report() {
     done
 }
 start=$(date +%s%N)
-if wait_report marca; then
-    rss_kib >"$out/rss-tenth"
-    touch "$site/continuar"
-    if wait_report fim; then
-        rss_kib >"$out/rss-end"
-        echo $((($(date +%s%N) - start) / 1000000)) >"$out/total-ms"
-    fi
+for tenth in $(seq 10); do
+    wait_report "marca$tenth" || break
+    rss_kib >>"$out/rss"
+    touch "$site/continuar-$tenth"
+done
+if wait_report fim; then
+    echo $((($(date +%s%N) - start) / 1000000)) >"$out/total-ms"
 fi
 cp "$SANDBOX_ACCESS_LOG" "$out/access.log"
 kill -TERM "$pid" 2>/dev/null
@@ -73,14 +74,14 @@ for line in (out / "access.log").read_text(errors="replace").splitlines():
     fields = line.split("\t")
     if len(fields) > 1 and fields[0] == "GET" and fields[1].startswith("/report?name=fim&"):
         end = json.loads(parse_qs(urlsplit(fields[1]).query)["outcome"][0])
-if end is None or not (out / "rss-end").exists():
+rss = [int(line) for line in (out / "rss").read_text().split()] if (out / "rss").exists() else []
+if end is None or len(rss) != 10:
     print("the page did not finish; program output:")
     print((out / "program.log").read_text(errors="replace"))
     sys.exit(1)
 checks = sum(1 for line in (out / "access.log").read_text().splitlines()
              if line.startswith("GET\t/desktop/latest.json\t200"))
-tenth = int((out / "rss-tenth").read_text())
-final = int((out / "rss-end").read_text())
+tenth, final = rss[0], rss[-1]
 print(f"versao_app calls            {end['versionCalls']}")
 print(f"verificar_atualizacao calls {end['checkCalls']} (endpoint requests seen: {checks})")
 print(f"wrong answers               {end['wrong']}" +
@@ -88,6 +89,7 @@ print(f"wrong answers               {end['wrong']}" +
 print(f"versao_app                  {end['versionCalls'] / end['versionMs'] * 1000:.0f} calls/s")
 print(f"verificar_atualizacao       {end['checkCalls'] / end['checkMs'] * 1000:.1f} calls/s")
 print(f"whole soak                  {int((out / 'total-ms').read_text()) / 1000:.1f} s")
+print("UI process RSS, each tenth  " + " ".join(f"{kib / 1024:.1f}" for kib in rss) + " MiB")
 print(f"UI process RSS after 10%    {tenth / 1024:.1f} MiB")
 print(f"UI process RSS at the end   {final / 1024:.1f} MiB")
 print(f"growth                      {(final - tenth) / 1024:+.2f} MiB (bound: 5 MiB)")
