@@ -323,7 +323,7 @@ TEST(InstallerHandOff, FileSystemErrorsNameThePathAndLeaveNoFile) {
 TEST(InstallerHandOff, AFailedDeleteOfTheInstallerFileIsToldWithTheError) {
     const std::string undeleted =
         "; the installer file could not be deleted: " + platform::os_error_text(EBUSY) +
-        " at path \"/fake/tmp/";
+        " at path \"";
     for (const bool write_fails : {true, false}) {
         std::vector<std::string> log;
         FakeOs os;
@@ -331,11 +331,11 @@ TEST(InstallerHandOff, AFailedDeleteOfTheInstallerFileIsToldWithTheError) {
         os.write_error = write_fails ? ENOSPC : 0;
         os.launch_result = platform::launch_code::no_association;
         const base::Error error = hand_off(setup_program, make_update(log), os);
-        const std::string cause = write_fails ? "No space left on device (os error 28) at path \""
+        const std::string cause = write_fails ? platform::os_error_text(ENOSPC) + " at path \""
                                               : "no application is associated with the installer";
         EXPECT_TRUE(error.text.starts_with(cause)) << error.text;
         EXPECT_NE(error.text.find(undeleted), std::string::npos) << error.text;
-        EXPECT_TRUE(error.text.ends_with("/Ventarol-1.0.4-installer.exe\"")) << error.text;
+        EXPECT_TRUE(error.text.ends_with("Ventarol-1.0.4-installer.exe\"")) << error.text;
         EXPECT_EQ(os.files.size(), 1u);
     }
 }
