@@ -35,6 +35,7 @@ base::Result<update::Updater> make_updater(const shell::AppHandle& app,
         updater.program_args.assign(arguments.begin() + 1, arguments.end());
     }
     updater.before_exit = [app] { app.cleanup(); };
+    updater.hold_running = [app] { return app.hold_running(); };
     updater.ca_file = environment.ca_file;
 
     if (environment.executable_path) {

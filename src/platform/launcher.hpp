@@ -27,6 +27,9 @@ inline constexpr long dde_failed = 29;
 inline constexpr long dde_busy = 30;
 inline constexpr long no_association = 31;
 inline constexpr long dll_not_found = 32;
+// The start could not be confirmed (the POSIX launcher's helper process failed, or its report
+// was cut short); the Windows shell never gives this value.
+inline constexpr long unconfirmed = 1;
 inline constexpr long started = 42;  // any value above 32 means started
 }  // namespace launch_code
 

@@ -8,6 +8,10 @@ namespace {
 constexpr std::string_view kNoWindowsText = "this application cannot open windows";
 }
 
+base::Result<std::shared_ptr<void>> AppCore::hold_running() {
+    return std::shared_ptr<void>{};
+}
+
 base::Result<std::shared_ptr<Window>> AppCore::create_window(WindowSpec /*spec*/) {
     return base::fail(std::string{kNoWindowsText});
 }

@@ -28,10 +28,16 @@ class AppCore {
     virtual const nlohmann::ordered_json* component_settings(std::string_view name) const = 0;
     // The process's command-line arguments as recorded at start-up (program path first).
     virtual const std::vector<std::string>& arguments() const = 0;
-    // Runs `fn` on the main thread (at once when already there).
+    // Runs `fn` on the main thread (at once when already there); once the event loop has ended
+    // it is dropped instead.
     virtual void run_on_main(std::function<void()> fn) = 0;
-    // The application clean-up: what must happen before the process is handed over.
+    // The application clean-up: what must happen before the process is handed over. Does
+    // nothing once the event loop has ended.
     virtual void cleanup() = 0;
+    // Keeps the application from ending until the returned hold is dropped, for work that must
+    // not begin once it has ended (starting the installer that replaces it). Fails with "the
+    // application has ended" once the event loop has ended. Cores without a loop hold nothing.
+    virtual base::Result<std::shared_ptr<void>> hold_running();
     // Stops the loop, cleans up, starts the executable again with the same arguments and
     // ends this process.
     [[noreturn]] virtual void restart() = 0;
@@ -51,6 +57,7 @@ class AppHandle {
     const std::vector<std::string>& arguments() const { return core_->arguments(); }
     void run_on_main(std::function<void()> fn) const { core_->run_on_main(std::move(fn)); }
     void cleanup() const { core_->cleanup(); }
+    base::Result<std::shared_ptr<void>> hold_running() const { return core_->hold_running(); }
     [[noreturn]] void restart() const {
         core_->restart();
         std::unreachable();  // the compiler does not carry [[noreturn]] through a virtual call

@@ -4,13 +4,14 @@
 // the installer hand-off need, owned by the caller.
 
 #include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "base/error.hpp"
 #include "base/rfc3339.hpp"
 #include "base/url.hpp"
 #include "update/config.hpp"
@@ -19,11 +20,18 @@ namespace ventarol::update {
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
+// Asked by the installer hand-off before it writes the installer file and again right before
+// it starts the installer: a hold that keeps the application from ending until the process
+// ends or the start has failed. An error means the application has ended; then nothing is
+// written or started.
+using HoldRunning = std::function<base::Result<std::shared_ptr<void>>()>;
+
 // What the package download takes over from the updater: extra headers and proxy; no time limit.
 struct RequestSettings {
     Headers headers;
     std::optional<std::string> proxy;
-    std::optional<std::string> ca_file;  // tests and the publisher's tool only; the program sets none
+    std::optional<std::string>
+        ca_file;  // tests and the publisher's tool only; the program sets none
 };
 
 // What the installer hand-off takes over from the updater.
@@ -33,6 +41,7 @@ struct InstallerSettings {
     std::vector<std::string> program_args;  // without the program path
     std::function<void()> before_exit;
     bool restart_after_install = true;
+    HoldRunning hold_running;  // none: nothing to ask
 };
 
 struct AvailableUpdate {

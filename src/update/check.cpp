@@ -29,8 +29,9 @@ AvailableUpdate make_available_update(const Updater& updater, Release release,
     update.download_url = std::move(entry.url);
     update.signature = std::move(entry.signature);
     update.request = RequestSettings{updater.headers, updater.proxy, updater.ca_file};
-    update.installer = InstallerSettings{updater.config, updater.app_name, updater.program_args,
-                                         updater.before_exit, true};
+    update.installer = InstallerSettings{
+        updater.config, updater.app_name,    updater.program_args, updater.before_exit,
+        true,           updater.hold_running};
     return update;
 }
 

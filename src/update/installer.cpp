@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -17,6 +18,7 @@ namespace {
 
 constexpr std::string_view invalid_format_text = "invalid updater binary format";
 constexpr std::string_view too_many_folders_text = "too many temporary files exist";
+constexpr std::string_view undeleted_file_text = "; the installer file could not be deleted: ";
 constexpr std::string_view exit_returned_text =
     "the process did not end after the installer started";
 
@@ -25,6 +27,7 @@ constexpr std::string_view sharing_violation_text = "a sharing violation occurre
 constexpr std::string_view no_association_text = "no application is associated with the installer";
 constexpr std::string_view dde_failed_text = "the DDE transaction failed";
 constexpr std::string_view dll_not_found_text = "the specified DLL was not found";
+constexpr std::string_view unconfirmed_start_text = "the installer's start could not be confirmed";
 constexpr std::string_view launch_failed_prefix = "ShellExecuteW failed with code ";
 
 enum class PackageKind { setup_program, windows_installer };
@@ -66,6 +69,16 @@ std::string_view extension(PackageKind kind) {
 // Permission denied (os error 13) at path "/tmp/Ventarol-1.0.4-updater-k3X9aQ"
 base::Error path_error(platform::OsError code, const std::filesystem::path& path) {
     return base::Error(platform::os_error_text(code) + " at path \"" + path.string() + "\"");
+}
+
+// The error that made deleting the installer file necessary, and the delete's own error when
+// that failed too: the file is then still there.
+base::Error with_failed_delete(base::Error error, platform::InstallerOs& os,
+                               const std::filesystem::path& file) {
+    if (auto removed = os.remove_file(file); !removed) {
+        error.text += std::string(undeleted_file_text) + path_error(removed.error(), file).text;
+    }
+    return error;
 }
 
 std::string random_name(std::mt19937_64& generator) {
@@ -112,8 +125,7 @@ base::Result<void> write_installer_file(platform::InstallerOs& os,
     }
     if (!written) {
         created->reset();
-        (void)os.remove_file(file);
-        return std::unexpected(path_error(written.error(), file));
+        return std::unexpected(with_failed_delete(path_error(written.error(), file), os, file));
     }
     return {};
 }
@@ -155,6 +167,8 @@ base::Error launch_error(long code) {
             return base::Error(std::string(dde_failed_text));
         case platform::launch_code::dll_not_found:
             return base::Error(std::string(dll_not_found_text));
+        case platform::launch_code::unconfirmed:
+            return base::Error(std::string(unconfirmed_start_text));
         default:
             return base::Error(std::string(launch_failed_prefix) + std::to_string(code));
     }
@@ -170,8 +184,15 @@ base::Error hand_off(std::span<const std::uint8_t> package, const AvailableUpdat
         return base::Error(std::string(invalid_format_text));
     }
 
-    // 2. and 3. The installer file in a new temporary folder.
+    // Nothing is written once the application has ended.
     const InstallerSettings& installer = update.installer;
+    if (installer.hold_running) {
+        if (auto running = installer.hold_running(); !running) {
+            return running.error();
+        }
+    }
+
+    // 2. and 3. The installer file in a new temporary folder.
     const std::string stem = installer.app_name + "-" + update.version;
     const auto folder = create_temp_folder(os, stem + "-updater-");
     if (!folder) {
@@ -201,14 +222,24 @@ base::Error hand_off(std::span<const std::uint8_t> package, const AvailableUpdat
                                                    : windows_installer_arguments(inputs, file);
     const std::filesystem::path program = program_to_start(os, *kind, file);
 
+    // Held until the process ends or the start has failed: the application does not end in
+    // between, and nothing is started once it has ended.
+    std::shared_ptr<void> hold;
+    if (installer.hold_running) {
+        auto running = installer.hold_running();
+        if (!running) {
+            return with_failed_delete(running.error(), os, file);
+        }
+        hold = std::move(*running);
+    }
+
     // 8. to 10. Start it; once it runs, end the process; else remove the file, keep the folder.
     const long code = os.launch(open_verb, program, join_arguments(arguments));
     if (code > 32) {
         os.exit_process(0);
         return base::Error(std::string(exit_returned_text));
     }
-    (void)os.remove_file(file);
-    return launch_error(code);
+    return with_failed_delete(launch_error(code), os, file);
 }
 
 base::Error hand_off(std::span<const std::uint8_t> package, const AvailableUpdate& update) {

@@ -50,17 +50,12 @@ base::Result<base::Url> read_url(const Json& value) {
     return base::Url::parse(*text);
 }
 
-// The announced version: a semantic version, possibly written with leading 'v's.
 base::Result<base::Version> read_version(const Json& value) {
     auto text = read_string(value);
     if (!text) {
         return std::unexpected(text.error());
     }
-    std::string_view digits = *text;
-    while (digits.starts_with('v')) {
-        digits.remove_prefix(1);
-    }
-    return base::Version::parse(digits);
+    return read_announced_version(*text);
 }
 
 base::Result<PlatformEntry> read_platform_entry(const Json& value) {
@@ -282,6 +277,13 @@ base::Result<ReleaseManifest> decode_manifest(const ManifestDocument& document) 
         }
     }
     return manifest;
+}
+
+base::Result<base::Version> read_announced_version(std::string_view text) {
+    while (text.starts_with('v')) {
+        text.remove_prefix(1);
+    }
+    return base::Version::parse(text);
 }
 
 }  // namespace ventarol::update

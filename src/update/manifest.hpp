@@ -60,6 +60,10 @@ struct ReleaseManifest {
     std::optional<std::string> signature;    // always set in the flat form
 };
 
+// The announced version as the decoder reads "version": a semantic version, possibly written
+// with leading 'v's, which are dropped. Fails with the version parser's message.
+base::Result<base::Version> read_announced_version(std::string_view text);
+
 // Decodes a release manifest. Members are read in written order and the first bad one fails:
 // "duplicate field `{}`", "invalid type: {found}, expected {what}" (found: null,
 // boolean `true`, integer `5`, floating point `1.5`, string "x", sequence, map), the version

@@ -273,4 +273,45 @@ base::Result<void> verify_signature(std::span<const std::uint8_t> package,
         .check(package);
 }
 
+base::Result<void> check_signature_without_package(std::string_view signature_base64,
+                                                   std::optional<std::string_view> pubkey_base64,
+                                                   std::string_view announced_version,
+                                                   bool require_signed_version) {
+    if (sodium_init() < 0) {
+        return base::fail(std::string(verification_failed_text));
+    }
+    std::optional<PublicKey> key;
+    if (pubkey_base64) {
+        const auto key_text = decode_file_text(*pubkey_base64);
+        if (!key_text) {
+            return std::unexpected(key_text.error());
+        }
+        auto read = read_public_key(*key_text);
+        if (!read) {
+            return std::unexpected(read.error());
+        }
+        key = *read;
+    }
+
+    const auto signature_text = decode_file_text(signature_base64);
+    if (!signature_text) {
+        return std::unexpected(signature_text.error());
+    }
+    const auto signature = read_signature(*signature_text);
+    if (!signature) {
+        return std::unexpected(signature.error());
+    }
+
+    if (key) {
+        if (signature->key_id != key->key_id) {
+            return base::fail(std::string(different_key_text));
+        }
+        if (!global_signature_verifies(*signature, *key)) {
+            return base::fail(std::string(verification_failed_text));
+        }
+    }
+    return check_signed_version(signature->trusted_comment, announced_version,
+                                require_signed_version);
+}
+
 }  // namespace ventarol::update

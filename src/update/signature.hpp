@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -59,5 +60,14 @@ class SignatureCheck {
     std::unique_ptr<HashState> hash_;  // only for pre-hashed signatures that read well
     std::uint64_t absorbed_ = 0;
 };
+
+// The checks of verify_signature that need no package, with its texts and in its order, for a
+// publisher who judges a release before any client downloads it: the public key (when given)
+// and the signature decode, the signature was made with that key and its global signature
+// binds its trusted comment, and the version it was signed for is the announced one.
+base::Result<void> check_signature_without_package(std::string_view signature_base64,
+                                                   std::optional<std::string_view> pubkey_base64,
+                                                   std::string_view announced_version,
+                                                   bool require_signed_version);
 
 }  // namespace ventarol::update

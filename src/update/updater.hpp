@@ -27,6 +27,7 @@ struct Updater {
     PlatformIdentity platform = PlatformIdentity::of_build();
     std::vector<std::string> program_args;  // without the program path
     std::function<void()> before_exit;
+    HoldRunning hold_running;  // whether the application still runs (installer hand-off)
     std::optional<std::chrono::milliseconds> timeout;
     std::optional<std::string> proxy;
     std::optional<std::string> ca_file;  // tests and the publisher's tool only

@@ -8,9 +8,13 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
+
+#include "platform/posix/spawn_report.hpp"
 
 namespace ventarol::platform {
 namespace {
@@ -124,6 +128,39 @@ TEST(LauncherErrorCodes, ErrnoValuesWithoutAFileToProbe) {
     for (const auto& [error, code] : cases) {
         EXPECT_EQ(launch_code_for(error, "/x"), code) << error;
     }
+}
+
+// What the launcher makes of the intermediate child's status and of the report pipe: started
+// only when both say so.
+TEST(SpawnJudgement, StartedOnlyWhenThePipeEndedCleanAndTheIntermediateChildExitedZero) {
+    using posix::SpawnOutcome;
+    const int exited_0 = 0;           // W_EXITCODE(0, 0)
+    const int exited_127 = 127 << 8;  // W_EXITCODE(127, 0)
+    const int killed = SIGKILL;       // terminated by a signal
+    struct Case {
+        posix::SpawnReport report;
+        SpawnOutcome outcome;
+        OsError error;
+    };
+    const std::vector<Case> cases = {
+        {{true, exited_0, 0, 0}, SpawnOutcome::started, 0},
+        {{true, exited_127, sizeof(int), ENOENT}, SpawnOutcome::failed, ENOENT},
+        {{true, exited_0, sizeof(int), EACCES}, SpawnOutcome::failed, EACCES},
+        {{true, exited_127, 0, 0}, SpawnOutcome::unconfirmed, 0},
+        {{true, killed, 0, 0}, SpawnOutcome::unconfirmed, 0},
+        {{false, 0, 0, 0}, SpawnOutcome::unconfirmed, 0},
+        {{true, exited_0, 2, 0}, SpawnOutcome::unconfirmed, 0},
+        {{true, exited_0, -1, 0}, SpawnOutcome::unconfirmed, 0},
+    };
+    for (const Case& c : cases) {
+        const auto judged = posix::judge_spawn(c.report);
+        EXPECT_EQ(judged.outcome, c.outcome)
+            << c.report.reaped << " " << c.report.wait_status << " " << c.report.read_result;
+        if (c.outcome == SpawnOutcome::failed) {
+            EXPECT_EQ(judged.error, c.error);
+        }
+    }
+    EXPECT_TRUE(WIFSIGNALED(killed) && WIFEXITED(exited_127) && WEXITSTATUS(exited_127) == 127);
 }
 
 }  // namespace

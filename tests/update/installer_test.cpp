@@ -4,7 +4,9 @@
 
 #include <cctype>
 #include <cerrno>
+#include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,6 +28,8 @@ class FakeOs final : public platform::InstallerOs {
     platform::OsError dir_error = 0;
     platform::OsError create_error = 0;
     platform::OsError write_error = 0;
+    platform::OsError remove_error = 0;
+    std::function<void()> on_launch;
     long launch_result = platform::launch_code::started;
     std::map<std::string, std::string> environment;
 
@@ -70,6 +74,9 @@ class FakeOs final : public platform::InstallerOs {
     }
     platform::OsResult<void> remove_file(const fs::path& path) override {
         events.push_back("remove");
+        if (remove_error != 0) {
+            return std::unexpected(remove_error);
+        }
         files.erase(path);
         return {};
     }
@@ -87,6 +94,9 @@ class FakeOs final : public platform::InstallerOs {
     long launch(std::string_view verb, const fs::path& program,
                 const std::string& parameters) override {
         events.push_back("launch");
+        if (on_launch) {
+            on_launch();
+        }
         launched_verb = verb;
         launched_program = program;
         launched_parameters = parameters;
@@ -245,7 +255,8 @@ TEST(InstallerHandOff, LaunchFailureDeletesTheFileKeepsTheFolderAndExplains) {
         {29, "the DDE transaction failed"},
         {30, "the DDE transaction failed"},
         {32, "the specified DLL was not found"},
-        {1, "ShellExecuteW failed with code 1"},
+        {1, "the installer's start could not be confirmed"},
+        {4, "ShellExecuteW failed with code 4"},
         {12, "ShellExecuteW failed with code 12"},
     };
     for (const auto& [code, text] : cases) {
@@ -314,6 +325,68 @@ TEST(InstallerHandOff, FileSystemErrorsNameThePathAndLeaveNoFile) {
         EXPECT_TRUE(os.folders.empty());
         EXPECT_TRUE(log.empty());
         EXPECT_TRUE(os.launched_program.empty());
+    }
+}
+
+TEST(InstallerHandOff, AFailedDeleteOfTheInstallerFileIsToldWithTheError) {
+    const std::string undeleted =
+        "; the installer file could not be deleted: " + platform::os_error_text(EBUSY) +
+        " at path \"";
+    for (const bool write_fails : {true, false}) {
+        std::vector<std::string> log;
+        FakeOs os;
+        os.remove_error = EBUSY;
+        os.write_error = write_fails ? ENOSPC : 0;
+        os.launch_result = platform::launch_code::no_association;
+        const base::Error error = hand_off(setup_program, make_update(log), os);
+        const std::string cause = write_fails ? platform::os_error_text(ENOSPC) + " at path \""
+                                              : "no application is associated with the installer";
+        EXPECT_TRUE(error.text.starts_with(cause)) << error.text;
+        EXPECT_NE(error.text.find(undeleted), std::string::npos) << error.text;
+        EXPECT_TRUE(error.text.ends_with("Ventarol-1.0.4-installer.exe\"")) << error.text;
+        EXPECT_EQ(os.files.size(), 1u);
+    }
+}
+
+// The application's hold is asked before anything is written and again before the start, and
+// kept while the installer starts: once the application has ended nothing is written or started.
+TEST(InstallerHandOff, NothingIsWrittenOrStartedOnceTheApplicationHasEnded) {
+    struct Case {
+        int running_answers;  // holds given before the application reports its end
+        std::vector<std::string> events;
+    };
+    const std::vector<Case> cases = {
+        {0, {}},
+        {1, {"mkdir", "create", "before_exit", "remove"}},
+        {2, {"mkdir", "create", "before_exit", "launch", "exit"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> log;
+        FakeOs os;
+        AvailableUpdate update = make_update(log);
+        update.installer.before_exit = [&] { os.events.push_back("before_exit"); };
+        int asked = 0;
+        std::weak_ptr<void> last_hold;
+        update.installer.hold_running = [&]() -> base::Result<std::shared_ptr<void>> {
+            if (asked++ >= c.running_answers) {
+                return base::fail("the application has ended");
+            }
+            auto hold = std::make_shared<int>(0);
+            last_hold = hold;
+            return hold;
+        };
+        bool held_at_launch = false;
+        os.on_launch = [&] { held_at_launch = !last_hold.expired(); };
+
+        const base::Error error = hand_off(setup_program, update, os);
+
+        EXPECT_EQ(os.events, c.events) << c.running_answers;
+        EXPECT_TRUE(os.files.empty() || c.running_answers == 2);
+        if (c.running_answers < 2) {
+            EXPECT_EQ(error.text, "the application has ended");
+        } else {
+            EXPECT_TRUE(held_at_launch) << "the hold is kept while the installer starts";
+        }
     }
 }
 

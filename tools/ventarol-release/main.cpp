@@ -1,5 +1,5 @@
-// ventarol-release: the publisher's tool. Subcommands check, verify and manifest run the
-// client's own update check, signature check and manifest decoder.
+// ventarol-release: the publisher's tool. Subcommands check, verify, manifest and preflight run
+// the client's own update check, download, signature check and manifest decoder.
 
 #include <cerrno>
 #include <cstring>
@@ -21,6 +21,7 @@ commands:
   check     ask update endpoints for a release, exactly as the program does
   verify    check a package's signature, exactly as the program does
   manifest  write a release manifest that the program accepts
+  preflight check, download and verify a release exactly as the program does
 
 Run 'ventarol-release <command> --help' for the options of a command.
 )";
@@ -75,6 +76,9 @@ int main(int argc, char** argv) {
     }
     if (command == "manifest") {
         return run_manifest(rest);
+    }
+    if (command == "preflight") {
+        return run_preflight(rest);
     }
     if (command == "--help" || command == "-h" || command == "help") {
         std::cout << kUsage;

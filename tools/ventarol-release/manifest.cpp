@@ -9,6 +9,7 @@
 #include "arguments.hpp"
 #include "base/base64.hpp"
 #include "subcommands.hpp"
+#include "update/signature.hpp"
 
 namespace ventarol::release_tool {
 
@@ -17,17 +18,21 @@ namespace {
 constexpr std::string_view kUsage =
     R"(usage: ventarol-release manifest --version V --signature-file FILE.sig
                                  (--url URL | --platform KEY=URL [--platform KEY=URL]...)
-                                 [--notes TEXT] [--pub-date RFC3339]
+                                 [--notes TEXT] [--pub-date RFC3339] [--pubkey FILE]
 
 Writes a release manifest to standard output: the flat form with --url, a "platforms" object
 with --platform (keys such as windows-x86_64-nsis, windows-x86_64). The signature is the .sig
 file that minisign wrote for the package, carried as Base64. The manifest is read back with the
-program's own decoder first; what the program would refuse is refused here. Exit status: 0
-written, 1 refused (the reason on standard error), 2 bad usage.
+program's own decoder first, and the signature is checked as far as the program can without the
+package: it must decode, and a version it was signed for must be the one announced; with
+--pubkey (the minisign public-key file the program is built with) it must also be that key's,
+with its trusted comment intact. What the program would refuse is refused here, with the text
+its page would receive. Exit status: 0 written, 1 refused (the reason on standard error),
+2 bad usage.
 )";
 
 const OptionSpec kOptions{
-    .single = {"version", "signature-file", "url", "notes", "pub-date"},
+    .single = {"version", "signature-file", "url", "notes", "pub-date", "pubkey"},
     .repeatable = {"platform"},
     .flags = {},
     .required = {"version", "signature-file"},
@@ -103,8 +108,26 @@ int run_manifest(std::span<const std::string_view> args) {
         std::cerr << "error decoding response body\n";
         return kExitFailure;
     }
-    if (auto decoded = update::decode_manifest(*document); !decoded) {
+    auto decoded = update::decode_manifest(*document);
+    if (!decoded) {
         std::cerr << decoded.error().text << '\n';
+        return kExitFailure;
+    }
+
+    // The signature as the client's check will judge it, for the version it will announce.
+    std::optional<std::string> pubkey;
+    if (auto key_file = parsed->value("pubkey")) {
+        auto key = read_file(*key_file);
+        if (!key) {
+            std::cerr << key.error().text << '\n';
+            return kExitFailure;
+        }
+        pubkey = base::base64_encode(std::vector<std::uint8_t>(key->begin(), key->end()));
+    }
+    if (auto checked = update::check_signature_without_package(signature, pubkey,
+                                                               decoded->version.to_string(), false);
+        !checked) {
+        std::cerr << checked.error().text << '\n';
         return kExitFailure;
     }
     std::cout << text << '\n';

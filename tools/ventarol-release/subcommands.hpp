@@ -15,6 +15,7 @@ namespace ventarol::release_tool {
 int run_check(std::span<const std::string_view> args);
 int run_verify(std::span<const std::string_view> args);
 int run_manifest(std::span<const std::string_view> args);
+int run_preflight(std::span<const std::string_view> args);
 
 // Writes "ventarol-release: " + `problem` and the usage text to standard error; returns 2.
 int usage_error(std::string_view problem, std::string_view usage);

@@ -1,10 +1,15 @@
 // ventarol-release verify: the program's signature check of a package.
 
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <iostream>
 
 #include "arguments.hpp"
 #include "base/base64.hpp"
 #include "subcommands.hpp"
+#include "update/manifest.hpp"
+#include "update/package_buffer.hpp"
 #include "update/signature.hpp"
 
 namespace ventarol::release_tool {
@@ -17,8 +22,10 @@ constexpr std::string_view kUsage =
 
 Checks the package's signature as the program does. --signature is the Base64 text that a
 release manifest carries; --signature-file the .sig file that minisign writes. --pubkey is the
-Base64 of the public-key file, as the program's settings carry it. Prints nothing on success.
-Exit status: 0 valid, 1 refused (the reason on standard error), 2 bad usage.
+Base64 of the public-key file, as the program's settings carry it. --version is read as the
+program reads a manifest's version (leading 'v's dropped, a semantic version), and the package
+is held within the program's 1 GiB bound. Prints nothing on success. Exit status: 0 valid,
+1 refused (the reason on standard error), 2 bad usage.
 )";
 
 const OptionSpec kOptions{
@@ -37,6 +44,30 @@ std::vector<std::uint8_t> bytes_of(const std::string& text) {
     return {text.begin(), text.end()};
 }
 
+// The file, read piece by piece into the buffer the program downloads into, with its bound.
+base::Result<update::PackageBuffer> read_package(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return base::fail("cannot read " + path + ": " + std::strerror(errno));
+    }
+    auto buffer = update::PackageBuffer::make();
+    if (!buffer) {
+        return std::unexpected(buffer.error());
+    }
+    std::vector<std::uint8_t> piece(std::size_t{1} << 20);
+    while (in) {
+        in.read(reinterpret_cast<char*>(piece.data()), static_cast<std::streamsize>(piece.size()));
+        const auto got = static_cast<std::size_t>(in.gcount());
+        if (auto appended = buffer->append({piece.data(), got}); !appended) {
+            return std::unexpected(appended.error());
+        }
+    }
+    if (in.bad()) {
+        return base::fail("cannot read " + path);
+    }
+    return std::move(*buffer);
+}
+
 }  // namespace
 
 int run_verify(std::span<const std::string_view> args) {
@@ -48,7 +79,12 @@ int run_verify(std::span<const std::string_view> args) {
         return usage_error("give either --signature or --signature-file", kUsage);
     }
 
-    auto package = read_file(*parsed->value("package"));
+    // The version text a manifest announcing --version gives the signature check.
+    auto version = update::read_announced_version(*parsed->value("version"));
+    if (!version) {
+        return fail(version.error());
+    }
+    auto package = read_package(*parsed->value("package"));
     if (!package) {
         return fail(package.error());
     }
@@ -63,10 +99,9 @@ int run_verify(std::span<const std::string_view> args) {
         signature = *parsed->value("signature");
     }
 
-    const auto bytes = bytes_of(*package);
     auto verified =
-        update::verify_signature(bytes, signature, *parsed->value("pubkey"),
-                                 *parsed->value("version"), parsed->flag("require-signed-version"));
+        update::verify_signature(package->span(), signature, *parsed->value("pubkey"),
+                                 version->to_string(), parsed->flag("require-signed-version"));
     if (!verified) {
         return fail(verified.error());
     }

@@ -8,6 +8,7 @@
 #include "base/async/thread_pool.hpp"
 #include "base/http/io_loop.hpp"
 #include "commands/dispatcher.hpp"
+#include "platform/process_exit.hpp"
 #include "settings/context.hpp"
 #include "shell/gtk/backend.hpp"
 
@@ -16,7 +17,7 @@ int main(int argc, char** argv) {
     // The task runtime of the update commands lives as long as the process.
     async::ThreadPool pool;
     http::IoLoop io_loop{pool};
-    return app::start(app::StartupPieces{
+    const int status = app::start(app::StartupPieces{
         .backend = shell::gtk::backend(std::vector<std::string>(argv, argv + argc)),
         .updater_init = app::validate_updater_settings,
         .command_handler = commands::Dispatcher{pool, io_loop},
@@ -24,4 +25,8 @@ int main(int argc, char** argv) {
         .make_content = settings::PackagedContent::make,
         .build_context = settings::build_context,
     });
+    // The window has closed and the shell has let its objects go. Tasks still running (a
+    // download, a signature check of a large package) end with the process rather than being
+    // waited for: none of their answers could reach a page any more.
+    platform::exit_process(status);
 }

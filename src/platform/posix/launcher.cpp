@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/posix/spawn_report.hpp"
 #include "platform/windows_arguments.hpp"
 
 extern char** environ;
@@ -123,8 +124,8 @@ class Pipe {
 
 // Starts `file` in a grandchild so that nothing has to wait for it and no zombie is left:
 // the intermediate child exits at once and is reaped here; the grandchild belongs to init.
-// Returns 0 once exec succeeded, else the errno of the failing step.
-OsError spawn_detached(const std::string& file, const std::vector<std::string>& arguments) {
+posix::SpawnJudgement spawn_detached(const std::string& file,
+                                     const std::vector<std::string>& arguments) {
     std::vector<char*> argv;
     argv.reserve(arguments.size() + 1);
     for (const std::string& argument : arguments) {
@@ -134,11 +135,11 @@ OsError spawn_detached(const std::string& file, const std::vector<std::string>& 
 
     auto pipe = Pipe::make();
     if (!pipe) {
-        return pipe.error();
+        return {posix::SpawnOutcome::failed, pipe.error()};
     }
     const pid_t intermediate = ::fork();
     if (intermediate < 0) {
-        return errno;
+        return {posix::SpawnOutcome::failed, errno};
     }
     if (intermediate == 0) {
         const pid_t grandchild = ::fork();
@@ -151,19 +152,37 @@ OsError spawn_detached(const std::string& file, const std::vector<std::string>& 
         ::_exit(0);
     }
     pipe->close_write();
-    int status = 0;
-    while (::waitpid(intermediate, &status, 0) < 0 && errno == EINTR) {
-    }
-    // The write end closes on exec (O_CLOEXEC) or when the grandchild exits after reporting.
-    int error = 0;
-    ssize_t got;
+    posix::SpawnReport report;
+    pid_t reaped;
     do {
-        got = ::read(pipe->read_end(), &error, sizeof error);
-    } while (got < 0 && errno == EINTR);
-    return got == static_cast<ssize_t>(sizeof error) ? error : 0;
+        reaped = ::waitpid(intermediate, &report.wait_status, 0);
+    } while (reaped < 0 && errno == EINTR);
+    report.reaped = reaped == intermediate;
+    // The write end closes on exec (O_CLOEXEC) or when the grandchild exits after reporting.
+    do {
+        report.read_result =
+            ::read(pipe->read_end(), &report.reported_error, sizeof report.reported_error);
+    } while (report.read_result < 0 && errno == EINTR);
+    return posix::judge_spawn(report);
 }
 
 }  // namespace
+
+namespace posix {
+
+SpawnJudgement judge_spawn(const SpawnReport& report) {
+    if (report.read_result == static_cast<ssize_t>(sizeof report.reported_error)) {
+        return {SpawnOutcome::failed, report.reported_error};
+    }
+    const bool intermediate_succeeded =
+        report.reaped && WIFEXITED(report.wait_status) && WEXITSTATUS(report.wait_status) == 0;
+    if (report.read_result == 0 && intermediate_succeeded) {
+        return {SpawnOutcome::started};
+    }
+    return {SpawnOutcome::unconfirmed};
+}
+
+}  // namespace posix
 
 // How a POSIX failure to start a program maps onto the launcher's codes:
 //
@@ -221,11 +240,16 @@ long launch(std::string_view verb, const std::filesystem::path& program,
     for (std::string& argument : split_windows_arguments(parameters)) {
         arguments.push_back(std::move(argument));
     }
-    const OsError error = spawn_detached(*file, arguments);
-    if (error != 0) {
-        return launch_code_for(error, *file);
+    const posix::SpawnJudgement spawned = spawn_detached(*file, arguments);
+    switch (spawned.outcome) {
+        case posix::SpawnOutcome::started:
+            return launch_code::started;
+        case posix::SpawnOutcome::failed:
+            return launch_code_for(spawned.error, *file);
+        case posix::SpawnOutcome::unconfirmed:
+            break;
     }
-    return launch_code::started;
+    return launch_code::unconfirmed;
 }
 
 std::string launch_error_message(long code) {

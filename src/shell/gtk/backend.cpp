@@ -7,9 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <future>
 #include <map>
-#include <thread>
 
 #include "platform/executable.hpp"
 #include "platform/fatal.hpp"
@@ -38,6 +36,13 @@ constexpr char kSelfExecutable[] = "/proc/self/exe";
 std::filesystem::path executable_at_start() {
     auto path = platform::executable_path();
     return path ? *path : std::filesystem::path(kSelfExecutable);
+}
+
+// Parks the calling thread until the process ends.
+[[noreturn]] void wait_for_process_end() {
+    for (;;) {
+        ::pause();
+    }
 }
 
 struct MainLoopUnref {
@@ -91,7 +96,7 @@ class Core final : public AppCore, public std::enable_shared_from_this<Core> {
         : parts_(std::move(parts)),
           arguments_(std::move(arguments)),
           executable_(executable_at_start()),
-          main_thread_(std::this_thread::get_id()),
+          main_thread_(MainThread::make()),
           loop_(g_main_loop_new(nullptr, FALSE)),
           extension_(std::move(extension)),
           web_context_(make_web_context(parts_.context.settings.identifier, extension_, sandboxed)),
@@ -119,8 +124,11 @@ class Core final : public AppCore, public std::enable_shared_from_this<Core> {
             },
             this);
         g_main_loop_run(loop_.get());
-        // Handles held by tasks may keep this core alive on other threads; the GTK and WebKit
-        // objects go now, on the thread they belong to.
+        // From here on no job of another thread runs on this thread or anywhere else (an
+        // installer being started is let finish first). Handles held by tasks may keep this core
+        // alive on other threads; the GTK and WebKit objects go now, on the thread they belong
+        // to.
+        main_thread_->close();
         leaving_ = true;
         windows_.clear();
         web_context_.reset();
@@ -136,28 +144,33 @@ class Core final : public AppCore, public std::enable_shared_from_this<Core> {
 
     const std::vector<std::string>& arguments() const override { return arguments_; }
 
-    void run_on_main(std::function<void()> fn) override {
-        if (on_main_thread()) {
-            fn();
-        } else {
-            invoke_on_main(std::move(fn));
-        }
-    }
+    void run_on_main(std::function<void()> fn) override { main_thread_->invoke(std::move(fn)); }
 
     // Web data is written by WebKit's own processes as it changes; what is left to do before the
     // process is handed over is to stop every page from loading further.
     void cleanup() override {
-        run_on_main_and_wait([this] { stop_loading(); });
+        main_thread_->run_and_wait([this] { stop_loading(); });
+    }
+
+    base::Result<std::shared_ptr<void>> hold_running() override {
+        auto hold = main_thread_->hold_open();
+        if (!hold.owns_lock()) {
+            return base::fail(std::string{kEndedText});
+        }
+        return std::make_shared<std::unique_lock<std::mutex>>(std::move(hold));
     }
 
     // The exec runs on the main thread inside the loop: ended from elsewhere, the loop could
     // return and the process exit before the new image started. The new image replaces every
-    // thread, which stops the loop.
+    // thread, which stops the loop. Once the loop has ended the process is ending with the
+    // loop's status, which a restart must not change: the caller waits for that end.
     [[noreturn]] void restart() override {
-        run_on_main_and_wait([this] {
-            stop_loading();
-            exec_self();
-        });
+        if (!main_thread_->run_and_wait([this] {
+                stop_loading();
+                exec_self();
+            })) {
+            wait_for_process_end();
+        }
         platform::fatal(kRestartFailedText);
     }
 
@@ -173,6 +186,7 @@ class Core final : public AppCore, public std::enable_shared_from_this<Core> {
             .web_context = web_context_.get(),
             .icon = &parts_.context.default_window_icon,
             .page_scripts = &parts_.context.page_scripts,
+            .main_thread = main_thread_,
             .on_call =
                 [weak](std::string_view message, const CallSite& site, Responder responder) {
                     if (auto core = weak.lock()) {
@@ -211,24 +225,9 @@ class Core final : public AppCore, public std::enable_shared_from_this<Core> {
         }
     }
 
-    bool on_main_thread() const { return std::this_thread::get_id() == main_thread_; }
-
-    void run_on_main_and_wait(std::function<void()> fn) {
-        if (on_main_thread()) {
-            fn();
-            return;
-        }
-        std::promise<void> done;
-        invoke_on_main([&] {
-            fn();
-            done.set_value();
-        });
-        done.get_future().wait();
-    }
-
     void window_destroyed(const std::string& label) {
         // Dropped later: the window is still inside its own destroy handler.
-        post_to_main([weak = weak_from_this(), label] {
+        main_thread_->post([weak = weak_from_this(), label] {
             if (auto core = weak.lock()) {
                 core->windows_.erase(label);
             }
@@ -242,7 +241,7 @@ class Core final : public AppCore, public std::enable_shared_from_this<Core> {
     ApplicationParts parts_;
     std::vector<std::string> arguments_;
     std::filesystem::path executable_;
-    std::thread::id main_thread_;
+    std::shared_ptr<MainThread> main_thread_;
     std::unique_ptr<GMainLoop, MainLoopUnref> loop_;
     WebExtensionFolder extension_;
     GObjectPtr<WebKitWebContext> web_context_;

@@ -30,8 +30,9 @@ struct PendingReply {
 
 // WebKit objects belong to the main thread, so the last reference is dropped there.
 struct ReleaseOnMain {
+    std::shared_ptr<MainThread> main_thread;
     void operator()(PendingReply* pending) const {
-        invoke_on_main([owned = std::shared_ptr<PendingReply>(pending)] {});
+        main_thread->invoke([owned = std::shared_ptr<PendingReply>(pending)] {});
     }
 };
 
@@ -69,11 +70,13 @@ void install_bridge(WebKitUserContentManager* manager,
     }
 }
 
-Responder reply_responder(WebKitScriptMessageReply* reply, JSCValue* message) {
+Responder reply_responder(WebKitScriptMessageReply* reply, JSCValue* message,
+                          std::shared_ptr<MainThread> main_thread) {
     std::shared_ptr<PendingReply> pending{std::make_unique<PendingReply>(reply, message).release(),
-                                          ReleaseOnMain{}};
-    return Responder{[pending = std::move(pending)](CommandResult result) {
-        invoke_on_main([pending, result = std::move(result)] { answer(*pending, result); });
+                                          ReleaseOnMain{main_thread}};
+    return Responder{[pending = std::move(pending),
+                      main_thread = std::move(main_thread)](CommandResult result) {
+        main_thread->invoke([pending, result = std::move(result)] { answer(*pending, result); });
     }};
 }
 

@@ -6,10 +6,12 @@
 
 #include <webkit2/webkit2.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "shell/command.hpp"
+#include "shell/gtk/main_thread.hpp"
 
 namespace ventarol::shell::gtk {
 
@@ -23,7 +25,9 @@ void install_bridge(WebKitUserContentManager* manager,
                     const std::vector<std::string>& page_scripts);
 
 // A responder that answers `reply` on the main thread, whichever thread responds: success with
-// the JSON text as a string value, failure with the JSON text as the error message.
-Responder reply_responder(WebKitScriptMessageReply* reply, JSCValue* message);
+// the JSON text as a string value, failure with the JSON text as the error message. Once the
+// event loop has ended the answer is dropped.
+Responder reply_responder(WebKitScriptMessageReply* reply, JSCValue* message,
+                          std::shared_ptr<MainThread> main_thread);
 
 }  // namespace ventarol::shell::gtk

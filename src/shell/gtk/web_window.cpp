@@ -311,7 +311,7 @@ void WebWindow::receive_message(JSCValue* message, WebKitScriptMessageReply* rep
     const char* uri = webkit_web_view_get_uri(view_);
     const CallSite site{spec_.label, spec_.label, uri != nullptr ? uri : ""};
     services_.on_call(text ? std::string_view{text.get()} : std::string_view{}, site,
-                      reply_responder(reply, message));
+                      reply_responder(reply, message, services_.main_thread));
 }
 
 }  // namespace ventarol::shell::gtk

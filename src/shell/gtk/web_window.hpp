@@ -15,6 +15,7 @@
 #include "settings/context.hpp"
 #include "shell/bridge.hpp"
 #include "shell/gtk/navigation_guard.hpp"
+#include "shell/gtk/main_thread.hpp"
 #include "shell/window.hpp"
 
 namespace ventarol::shell::gtk {
@@ -24,6 +25,8 @@ struct WindowServices {
     WebKitWebContext* web_context = nullptr;
     const std::optional<settings::WindowIcon>* icon = nullptr;
     const std::vector<std::string>* page_scripts = nullptr;
+    // Where answers to the page are handed to the main thread.
+    std::shared_ptr<MainThread> main_thread;
     // Delivers one relayed bridge message of this window.
     std::function<void(std::string_view message, const CallSite& site, Responder responder)>
         on_call;
