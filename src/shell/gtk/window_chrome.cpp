@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "shell/gtk/gobject.hpp"
+
 namespace ventarol::shell::gtk {
 
 namespace {
@@ -21,6 +23,19 @@ GtkWidget* icon_button(const char* icon, const char* tooltip) {
     return button;
 }
 
+// Bars below the page take the theme's own colours, not the window's background around it.
+void paint_as_bar(GtkWidget* widget) {
+    const GObjectPtr<GtkCssProvider> provider{gtk_css_provider_new()};
+    gtk_css_provider_load_from_data(
+        provider.get(),
+        "* { background-color: @theme_bg_color; color: @theme_fg_color; "
+        "border-top: 1px solid @borders; }",
+        -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(widget),
+                                   GTK_STYLE_PROVIDER(provider.get()),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
 }  // namespace
 
 WindowChrome::WindowChrome(WebKitWebView* view) : view_(view) {
@@ -36,6 +51,7 @@ WindowChrome::WindowChrome(WebKitWebView* view) : view_(view) {
     gtk_widget_set_no_show_all(notice_bar_, TRUE);
 
     find_bar_ = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
+    paint_as_bar(find_bar_);
     gtk_container_set_border_width(GTK_CONTAINER(find_bar_), 4);
     find_entry_ = gtk_search_entry_new();
     gtk_entry_set_placeholder_text(GTK_ENTRY(find_entry_), kFindPlaceholder);
@@ -67,6 +83,7 @@ WindowChrome::WindowChrome(WebKitWebView* view) : view_(view) {
     gtk_widget_hide(find_bar_);
 
     downloads_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    paint_as_bar(downloads_);
 
     gtk_box_pack_start(GTK_BOX(root_), notice_bar_, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(root_), GTK_WIDGET(view_), TRUE, TRUE, 0);

@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# The real program in the sandbox under Xvfb: downloads. One road per run (the first argument):
+#   site    the site's page follows a link to a file the site serves as an attachment: the file
+#           lands whole in ~/Downloads (created, as XDG_DOWNLOAD_DIR is unset) next to the
+#           relatorio.pdf already there, as "relatorio (1).pdf", with nothing else left behind,
+#           and the window shows its downloads strip (the page's viewport gets shorter), whose
+#           "Abrir" button hands the file to xdg-open
+#   frame   a frame from another host inside the site's page asks for an attachment, by a link
+#           it follows and by its own address: nothing is written, in ~/Downloads or elsewhere
+#
+# Usage: download_e2e.sh ROAD PATH-TO-VENTAROL
+set -uo pipefail
+
+road=${1:?usage: download_e2e.sh ROAD PATH-TO-VENTAROL}
+program=$(readlink -f "${2:?usage: download_e2e.sh ROAD PATH-TO-VENTAROL}")
+# shellcheck source=e2e_lib.sh
+source "$(dirname "$(readlink -f "$0")")/e2e_lib.sh"
+host=app.ventarol.com.br
+other=outro.example.org
+
+# Two MiB, so that the download takes more than one piece.
+head -c 2097152 /dev/urandom >"$work/site/relatorio.pdf"
+cp "$work/site/relatorio.pdf" "$work/site/arquivo.bin"
+
+case $road in
+site) content='<a id="baixar" href="/relatorio.pdf">relatório</a>' ;;
+frame) content="<iframe src=\"https://$other/quadro\"></iframe><iframe src=\"https://$other/arquivo.bin?direto\"></iframe>" ;;
+*)
+    echo "unknown road: $road" >&2
+    exit 2
+    ;;
+esac
+cat >"$work/site/entrar.html" <<EOF
+<!DOCTYPE html>
+<html><head><meta charset="utf-8"></head><body>
+$content
+<script>
+const report = (name, outcome) => fetch("/report?name=" + name + "&outcome=" +
+  encodeURIComponent(JSON.stringify(outcome)), { cache: "no-store" });
+window.addEventListener("resize", () => report("altura-depois", window.innerHeight));
+window.addEventListener("load", async () => {
+  await report("altura", window.innerHeight);
+  const link = document.getElementById("baixar");
+  if (link) link.click();
+});
+</script></body></html>
+EOF
+cat >"$work/site/quadro.html" <<'EOF'
+<!DOCTYPE html>
+<html><body><a id="baixar" href="/arquivo.bin?link">arquivo</a>
+<script>window.addEventListener("load", () => document.getElementById("baixar").click());</script>
+</body></html>
+EOF
+
+cat >"$work/server.conf" <<'EOF'
+location ~ ^/(entrar|quadro)$ { default_type text/html; try_files /$1.html =404; }
+location = /report { return 204; }
+location ~ ^/(relatorio\.pdf|arquivo\.bin)$ {
+    default_type application/octet-stream;
+    add_header Content-Disposition 'attachment; filename="$1"';
+}
+EOF
+
+# Inside: ~/Downloads already holds a relatorio.pdf. Site: once the downloaded file is complete
+# under its final name and the page's viewport changed, what the folder holds is kept in out/
+# and the strip's "Abrir" is clicked; done when xdg-open was started. Frame: done 5 s after both
+# of the frame's requests reached the other host, keeping what the folder then holds.
+echo "road=$road size=$(stat -c %s "$work/site/relatorio.pdf")" >"$work/finished.sh"
+cat >>"$work/finished.sh" <<'EOF'
+downloads=$HOME/Downloads
+mkdir -p "$downloads"
+echo anterior >"$downloads/relatorio.pdf"
+requested_at=""
+keep() {
+    (cd "$downloads" && ls -A) >"$out/listing"
+    find "$SANDBOX_DIR" -name 'arquivo*' >"$out/elsewhere"
+    cp -a "$downloads/." "$out/downloads/" 2>/dev/null
+    return 0
+}
+mkdir -p "$out/downloads"
+finished() {
+    case $road in
+    site)
+        [ "$(stat -c %s "$downloads/relatorio (1).pdf" 2>/dev/null)" = "$size" ] || return 1
+        grep -q $'^GET\t/report?name=altura-depois&' "$SANDBOX_ACCESS_LOG" || return 1
+        if [ ! -f "$out/expected-open" ]; then
+            keep
+            # The strip's "Abrir" button, after the file's name at the window's bottom left.
+            printf '%s' "$downloads/relatorio (1).pdf" >"$out/expected-open"
+            xdotool mousemove --window "$(xdotool search --onlyvisible --name '^Ventarol$' | head -n1)" \
+                202 778 click 1
+        fi
+        compgen -G "$out/opened.*" >/dev/null
+        ;;
+    frame)
+        [ "$(grep -c $'^GET\t/arquivo.bin?' "$SANDBOX_ACCESS_LOG")" -ge 2 ] || return 1
+        [ -n "$requested_at" ] || requested_at=$SECONDS
+        [ $((SECONDS - requested_at)) -ge 5 ] || return 1
+        keep
+        ;;
+    esac
+}
+EOF
+
+run_program "$program" --site-host "$host" --extra-host "$other" --server-conf "$work/server.conf"
+
+case $road in
+site)
+    check "the file landed whole as relatorio (1).pdf" \
+        cmp "$work/site/relatorio.pdf" "$work/out/downloads/relatorio (1).pdf"
+    check "the file already there is untouched" \
+        test "$(cat "$work/out/downloads/relatorio.pdf" 2>/dev/null)" = anterior
+    check "nothing else is in the folder" \
+        test "$(cat "$work/out/listing" 2>/dev/null)" = "$(printf 'relatorio (1).pdf\nrelatorio.pdf')"
+    check "its Abrir button handed the file to xdg-open" \
+        opened_with "$(cat "$work/out/expected-open" 2>/dev/null)"
+    before=$(report "$host" altura)
+    after=$(report "$host" altura-depois)
+    check "the downloads strip took room from the page ($before -> $after)" \
+        test -n "$before" -a -n "$after" -a "${after:-0}" -lt "${before:-0}"
+    ;;
+frame)
+    check "both of the frame's requests reached the other host" \
+        test "$(requests '/arquivo.bin?link' | wc -l)" -eq 1 -a "$(requests '/arquivo.bin?direto' | wc -l)" -eq 1
+    check "nothing was written" test "$(cat "$work/out/listing" 2>/dev/null)" = relatorio.pdf -a \
+        -f "$work/out/elsewhere" -a ! -s "$work/out/elsewhere"
+    ;;
+esac
+check "the program kept running" test -f "$work/out/still-running"
+
+finish
