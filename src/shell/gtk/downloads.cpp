@@ -253,7 +253,7 @@ void WindowDownloads::Active::show_end() {
 // Drops the row and this record. Called from the row's own button: GTK holds the button
 // while its signal runs, and nothing of this record is used after it.
 void WindowDownloads::Active::close_row() {
-    gtk_widget_destroy(row);
+    owner->chrome_.remove_download_row(row);
     g_signal_handlers_disconnect_by_data(download.get(), this);
     std::erase_if(owner->active_, [this](const auto& entry) { return entry.get() == this; });
 }

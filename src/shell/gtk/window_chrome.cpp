@@ -84,6 +84,7 @@ WindowChrome::WindowChrome(WebKitWebView* view) : view_(view) {
 
     downloads_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     paint_as_bar(downloads_);
+    gtk_widget_set_no_show_all(downloads_, TRUE);
 
     gtk_box_pack_start(GTK_BOX(root_), notice_bar_, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(root_), GTK_WIDGET(view_), TRUE, TRUE, 0);
@@ -197,6 +198,15 @@ void WindowChrome::on_find_failed(WebKitFindController*, gpointer self) {
 
 void WindowChrome::on_found(WebKitFindController*, guint, gpointer self) {
     gtk_label_set_text(GTK_LABEL(static_cast<WindowChrome*>(self)->find_status_), "");
+}
+
+void WindowChrome::remove_download_row(GtkWidget* row) {
+    gtk_widget_destroy(row);
+    GList* rows = gtk_container_get_children(GTK_CONTAINER(downloads_));
+    if (rows == nullptr) {
+        gtk_widget_hide(downloads_);
+    }
+    g_list_free(rows);
 }
 
 GtkWidget* WindowChrome::add_download_row() {

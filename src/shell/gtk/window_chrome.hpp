@@ -33,6 +33,8 @@ class WindowChrome {
 
     // Adds a row to the downloads strip and returns it; rows live until the user closes them.
     GtkWidget* add_download_row();
+    // Drops a row; the strip goes when its last row does.
+    void remove_download_row(GtkWidget* row);
 
   private:
     static void on_notice_response(GtkInfoBar* bar, int response, gpointer self);
