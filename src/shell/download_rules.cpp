@@ -36,6 +36,23 @@ std::string_view trim(std::string_view text, std::string_view characters) {
 
 }  // namespace
 
+bool same_origin_download(const base::Url& download, const base::Url& page) {
+    std::optional<base::Url> inner;
+    if (download.scheme() == "blob") {
+        auto parsed = base::Url::parse(download.path());
+        if (!parsed) {
+            return false;
+        }
+        inner = std::move(*parsed);
+    }
+    const base::Url& source = inner ? *inner : download;
+    if (source.scheme() == "blob" || source.scheme() == "data" || !source.host() || !page.host()) {
+        return false;
+    }
+    return source.scheme() == page.scheme() && *source.host() == *page.host() &&
+           source.port() == page.port();
+}
+
 bool is_attachment(std::string_view content_disposition) {
     const auto type = trim(content_disposition.substr(0, content_disposition.find(';')), kBlanks);
     constexpr std::string_view kAttachment = "attachment";

@@ -9,7 +9,15 @@
 #include <string>
 #include <string_view>
 
+#include "base/url.hpp"
+
 namespace ventarol::shell {
+
+// Whether a download the page started itself (a link with a `download` attribute, a blob it
+// made) is the page's own: its address has the page's origin (for a blob, the origin it was
+// made in). The engine honours a `download` attribute only for such addresses and for data:
+// ones, which any frame can make, so those are not.
+bool same_origin_download(const base::Url& download, const base::Url& page);
 
 // Whether a Content-Disposition header value asks for the body to be saved as a file.
 bool is_attachment(std::string_view content_disposition);

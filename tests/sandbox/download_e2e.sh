@@ -5,8 +5,12 @@
 #           relatorio.pdf already there, as "relatorio (1).pdf", with nothing else left behind,
 #           and the window shows its downloads strip (the page's viewport gets shorter), whose
 #           "Abrir" button hands the file to xdg-open
+#   attribute  the same for a link with a `download` attribute naming the file
+#   blob    the same for a blob the page made from the site's file and saved through a detached
+#           link with a `download` attribute
 #   frame   a frame from another host inside the site's page asks for an attachment, by a link
-#           it follows and by its own address: nothing is written, in ~/Downloads or elsewhere
+#           it follows and by its own address, and saves a blob it made: nothing is written, in
+#           ~/Downloads or elsewhere
 #
 # Usage: download_e2e.sh ROAD PATH-TO-VENTAROL
 set -uo pipefail
@@ -21,9 +25,25 @@ other=outro.example.org
 # Two MiB, so that the download takes more than one piece.
 head -c 2097152 /dev/urandom >"$work/site/relatorio.pdf"
 cp "$work/site/relatorio.pdf" "$work/site/arquivo.bin"
+cp "$work/site/relatorio.pdf" "$work/site/dados.bin"
+
+# A detached link to a blob made from the file at $1, saved as $2 by a script click (the way
+# web apps save what they made).
+blob_download() {
+    cat <<EOF
+fetch("$1").then((r) => r.blob()).then((blob) => {
+  const link = document.createElement("a");
+  link.href = URL.createObjectURL(blob);
+  link.download = "$2";
+  link.click();
+});
+EOF
+}
 
 case $road in
 site) content='<a id="baixar" href="/relatorio.pdf">relatório</a>' ;;
+attribute) content='<a id="baixar" download="relatorio.pdf" href="/dados.bin">relatório</a>' ;;
+blob) content="<script>window.addEventListener('load', () => { $(blob_download /relatorio.pdf relatorio.pdf) });</script>" ;;
 frame) content="<iframe src=\"https://$other/quadro\"></iframe><iframe src=\"https://$other/arquivo.bin?direto\"></iframe>" ;;
 *)
     echo "unknown road: $road" >&2
@@ -45,10 +65,13 @@ window.addEventListener("load", async () => {
 });
 </script></body></html>
 EOF
-cat >"$work/site/quadro.html" <<'EOF'
+cat >"$work/site/quadro.html" <<EOF
 <!DOCTYPE html>
 <html><body><a id="baixar" href="/arquivo.bin?link">arquivo</a>
-<script>window.addEventListener("load", () => document.getElementById("baixar").click());</script>
+<script>window.addEventListener("load", () => {
+  $(blob_download /arquivo.bin?blob arquivo.bin)
+  setTimeout(() => document.getElementById("baixar").click(), 1000);
+});</script>
 </body></html>
 EOF
 
@@ -63,8 +86,8 @@ EOF
 
 # Inside: ~/Downloads already holds a relatorio.pdf. Site: once the downloaded file is complete
 # under its final name and the page's viewport changed, what the folder holds is kept in out/
-# and the strip's "Abrir" is clicked; done when xdg-open was started. Frame: done 5 s after both
-# of the frame's requests reached the other host, keeping what the folder then holds.
+# and the strip's "Abrir" is clicked; done when xdg-open was started. Frame: done 5 s after the
+# frame's three requests reached the other host, keeping what the folder then holds.
 echo "road=$road size=$(stat -c %s "$work/site/relatorio.pdf")" >"$work/finished.sh"
 cat >>"$work/finished.sh" <<'EOF'
 downloads=$HOME/Downloads
@@ -80,7 +103,7 @@ keep() {
 mkdir -p "$out/downloads"
 finished() {
     case $road in
-    site)
+    site | attribute | blob)
         [ "$(stat -c %s "$downloads/relatorio (1).pdf" 2>/dev/null)" = "$size" ] || return 1
         grep -q $'^GET\t/report?name=altura-depois&' "$SANDBOX_ACCESS_LOG" || return 1
         if [ ! -f "$out/expected-open" ]; then
@@ -93,7 +116,7 @@ finished() {
         compgen -G "$out/opened.*" >/dev/null
         ;;
     frame)
-        [ "$(grep -c $'^GET\t/arquivo.bin?' "$SANDBOX_ACCESS_LOG")" -ge 2 ] || return 1
+        [ "$(grep -c $'^GET\t/arquivo.bin?' "$SANDBOX_ACCESS_LOG")" -ge 3 ] || return 1
         [ -n "$requested_at" ] || requested_at=$SECONDS
         [ $((SECONDS - requested_at)) -ge 5 ] || return 1
         keep
@@ -105,7 +128,7 @@ EOF
 run_program "$program" --site-host "$host" --extra-host "$other" --server-conf "$work/server.conf"
 
 case $road in
-site)
+site | attribute | blob)
     check "the file landed whole as relatorio (1).pdf" \
         cmp "$work/site/relatorio.pdf" "$work/out/downloads/relatorio (1).pdf"
     check "the file already there is untouched" \
@@ -120,8 +143,8 @@ site)
         test -n "$before" -a -n "$after" -a "${after:-0}" -lt "${before:-0}"
     ;;
 frame)
-    check "both of the frame's requests reached the other host" \
-        test "$(requests '/arquivo.bin?link' | wc -l)" -eq 1 -a "$(requests '/arquivo.bin?direto' | wc -l)" -eq 1
+    check "the frame's three requests reached the other host" test \
+        "$(requests '/arquivo.bin?link' | wc -l)$(requests '/arquivo.bin?direto' | wc -l)$(requests '/arquivo.bin?blob' | wc -l)" = 111
     check "nothing was written" test "$(cat "$work/out/listing" 2>/dev/null)" = relatorio.pdf -a \
         -f "$work/out/elsewhere" -a ! -s "$work/out/elsewhere"
     ;;

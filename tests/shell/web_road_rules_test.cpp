@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <tuple>
 
 #include "shell/crash_rule.hpp"
 #include "shell/download_rules.hpp"
@@ -96,6 +97,31 @@ TEST(DownloadRules, TheDownloadFolderIsTheConfiguredOneOrDownloadsAtHome) {
     for (const auto& [configured, folder] : cases) {
         SCOPED_TRACE(configured.value_or("(unset)"));
         EXPECT_EQ(download_folder(configured, home), folder);
+    }
+}
+
+TEST(DownloadRules, APagesOwnDownloadsHaveItsOrigin) {
+    const std::string page = "https://app.ventarol.com.br/relatorios";
+    const std::string local = "ventarol://localhost/index.html";
+    const std::vector<std::tuple<std::string, std::string, bool>> cases = {
+        {"https://app.ventarol.com.br/arquivo.pdf", page, true},
+        {"blob:https://app.ventarol.com.br/0f6c1a2e-7d1b-4c55-9f0e-3b1f2a9d8c71", page, true},
+        {"ventarol://localhost/arquivo.txt", local, true},
+        {"https://app.ventarol.com.br:8443/arquivo.pdf", page, false},
+        {"http://app.ventarol.com.br/arquivo.pdf", page, false},
+        {"https://outro.example.org/arquivo.pdf", page, false},
+        {"blob:https://outro.example.org/0f6c1a2e-7d1b-4c55-9f0e-3b1f2a9d8c71", page, false},
+        {"blob:null/0f6c1a2e", page, false},
+        {"blob:blob:https://app.ventarol.com.br/x", page, false},
+        {"data:application/pdf;base64,JVBERi0=", page, false},
+        {"https://app.ventarol.com.br/arquivo.pdf", "about:blank", false},
+    };
+    for (const auto& [download, shown, same] : cases) {
+        SCOPED_TRACE(download + " on " + shown);
+        const auto download_url = base::Url::parse(download);
+        const auto page_url = base::Url::parse(shown);
+        ASSERT_TRUE(download_url && page_url);
+        EXPECT_EQ(same_origin_download(*download_url, *page_url), same);
     }
 }
 

@@ -110,11 +110,8 @@ struct WindowDownloads::Active {
 };
 
 WindowDownloads::WindowDownloads(WebKitWebContext* context, WebKitWebView* view,
-                                 WindowChrome& chrome, PageCheck page_may_download)
-    : context_(context),
-      view_(view),
-      chrome_(chrome),
-      page_may_download_(std::move(page_may_download)) {
+                                 WindowChrome& chrome, Acceptance accepts)
+    : context_(context), view_(view), chrome_(chrome), accepts_(std::move(accepts)) {
     g_signal_connect(context_, "download-started", G_CALLBACK(on_started), this);
 }
 
@@ -137,11 +134,12 @@ void WindowDownloads::on_started(WebKitWebContext*, WebKitDownload* download, gp
     if (webkit_download_get_web_view(download) != downloads.view_) {
         return;  // another window's, or not a page's
     }
-    const bool top_frame = downloads.expected_ > 0;
-    if (top_frame) {
+    const bool top_frame_response = downloads.expected_ > 0;
+    if (top_frame_response) {
         --downloads.expected_;
     }
-    if (!top_frame || !downloads.page_may_download_()) {
+    const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
+    if (!downloads.accepts_(uri != nullptr ? uri : "", top_frame_response)) {
         webkit_download_cancel(download);
         return;
     }

@@ -1,7 +1,7 @@
 #pragma once
 
-// The downloads of one window. A download is kept only when the window's top frame asked for
-// it while showing a page the window takes downloads from; any other is cancelled as it starts,
+// The downloads of one window. A download is kept only when the window accepts it (its page
+// may download, and the download is the top frame's own); any other is cancelled as it starts,
 // before anything is written. A kept file is written under a temporary name in the user's
 // download folder and moved to its own free name once complete; the window's strip shows its
 // progress and its end.
@@ -20,11 +20,12 @@ namespace ventarol::shell::gtk {
 
 class WindowDownloads {
   public:
-    // Whether the page the window shows (its committed address) may download.
-    using PageCheck = std::function<bool()>;
+    // Whether the window keeps a download of `uri`; `top_frame_response` tells that it is the
+    // top frame's own document arriving as a file.
+    using Acceptance = std::function<bool(const char* uri, bool top_frame_response)>;
 
     WindowDownloads(WebKitWebContext* context, WebKitWebView* view, WindowChrome& chrome,
-                    PageCheck page_may_download);
+                    Acceptance accepts);
     WindowDownloads(const WindowDownloads&) = delete;
     WindowDownloads& operator=(const WindowDownloads&) = delete;
     // Cancels what is still downloading; its temporary file goes.
@@ -43,7 +44,7 @@ class WindowDownloads {
     WebKitWebContext* context_;
     WebKitWebView* view_;
     WindowChrome& chrome_;
-    PageCheck page_may_download_;
+    Acceptance accepts_;
     unsigned expected_ = 0;
     std::list<std::unique_ptr<Active>> active_;
 };

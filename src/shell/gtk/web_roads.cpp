@@ -40,9 +40,8 @@ bool response_is_attachment(WebKitURIResponse* response) {
 WebRoads::WebRoads(GtkWindow* window, WebKitWebView* view, WebKitWebContext* context,
                    RoadHooks hooks)
     : window_(window), view_(view), hooks_(std::move(hooks)), chrome_(view) {
-    downloads_.emplace(context, view_, chrome_, [this] {
-        const auto page = base::Url::parse(committed_uri_);
-        return page && hooks_.downloads_from && hooks_.downloads_from(*page);
+    downloads_.emplace(context, view_, chrome_, [this](const char* uri, bool top_frame_response) {
+        return accepts_download(uri, top_frame_response);
     });
     g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
     g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
@@ -147,6 +146,22 @@ void WebRoads::watch_response(WebKitResponsePolicyDecision* decision) {
         downloads_->expect_top_frame_download();
         webkit_policy_decision_download(WEBKIT_POLICY_DECISION(decision));
     }
+}
+
+// The engine does not say which frame started a download. The top frame's own document
+// arriving as a file is known from its response; a download the page started itself (a
+// `download` link, a blob) counts as the top frame's when it has the top page's origin, which a
+// frame from another host cannot give it.
+bool WebRoads::accepts_download(const char* uri, bool top_frame_response) const {
+    const auto page = base::Url::parse(committed_uri_);
+    if (!page || !hooks_.downloads_from || !hooks_.downloads_from(*page)) {
+        return false;
+    }
+    if (top_frame_response) {
+        return true;
+    }
+    const auto download = base::Url::parse(uri);
+    return download && same_origin_download(*download, *page);
 }
 
 void WebRoads::ask_before_leaving(const std::string& address) {

@@ -49,6 +49,7 @@ class WebRoads {
     bool leave_by_scheme(WebKitPolicyDecision* decision, WebKitNavigationAction* action);
     bool decide_new_window(WebKitPolicyDecision* decision, WebKitNavigationAction* action);
     void watch_response(WebKitResponsePolicyDecision* decision);
+    bool accepts_download(const char* uri, bool top_frame_response) const;
     void run_action(BrowserAction action);
     void reload();
     void crashed();
