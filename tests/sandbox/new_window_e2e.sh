@@ -5,6 +5,15 @@
 #                 recording stand-in) once, whole; that host sees no request; no window opens
 #   blank_link    the same for a click on a target="_blank" link
 #   mailto        a click on a mailto: link: the address goes to xdg-open once, whole
+#   ask_open      a click on a link of a scheme the program does not know: a dialog of the
+#                 program asks first; once its "Abrir" is clicked, the address goes to xdg-open
+#                 once, whole
+#   ask_cancel    the same dialog closed with Esc: nothing goes to xdg-open
+#   file          a click on a file: link: nothing goes to xdg-open
+#   middle_click  a middle click on a link to another host: as window_open
+#   middle_site   a middle click on a link to a page of the site: it opens in a second window
+#   popup_outside a click opens an empty window and sends it to another host: as window_open,
+#                 and the empty window closes
 #   popup         a click runs window.open to a page of the site: it opens in a second window
 #                 with the program's user agent, which sees its opener, gets the access refusal
 #                 for the page commands, and closes itself with window.close()
@@ -21,11 +30,12 @@ host=app.ventarol.com.br
 other=outro.example.org
 outside_url="https://$other/destino?x=1&y=2#parte"
 mailto_url="mailto:ana@example.org?subject=Ol%C3%A1%20a%20todos&body=linha%201"
+unknown_url="zoommtg://zoom.us/join?confno=123&uname=Ana%20Lima"
 whole_page='style="display:block;width:100%;height:100%"'
 
 # The sign-in page reports "pronta" once loaded; the test then clicks into it, which starts the
 # road (the click gives the page the user gesture that opening a window needs). Two seconds
-# later it reports "depois" with its own path.
+# after the button went down it reports "depois" with its own path.
 entrar() {
     local on_click=$1 content=$2
     cat >"$work/site/entrar.html" <<EOF
@@ -36,7 +46,7 @@ entrar() {
 const report = (name, outcome) => fetch("/report?name=" + name + "&outcome=" +
   encodeURIComponent(JSON.stringify(outcome)), { cache: "no-store" });
 window.addEventListener("load", () => report("pronta", null));
-document.getElementById("alvo").addEventListener("click", () => {
+document.getElementById("alvo").addEventListener("mousedown", () => {
   $on_click
   setTimeout(() => report("depois", location.pathname), 2000);
 }, { once: true });
@@ -49,6 +59,11 @@ window_open) entrar "window.open('$outside_url');" "" ;;
 blank_link) entrar "" "<a target=\"_blank\" href=\"$outside_url\" $whole_page>fora</a>" ;;
 mailto) entrar "" "<a href=\"$mailto_url\" $whole_page>e-mail</a>" ;;
 popup) entrar "window.open('/janela', 'janela', 'width=500,height=400');" "" ;;
+ask_open | ask_cancel) entrar "" "<a href=\"$unknown_url\" $whole_page>reunião</a>" ;;
+file) entrar "" "<a href=\"file:///etc/passwd\" $whole_page>arquivo</a>" ;;
+middle_click) entrar "" "<a href=\"$outside_url\" $whole_page>fora</a>" ;;
+middle_site) entrar "" "<a href=\"/janela\" $whole_page>janela</a>" ;;
+popup_outside) entrar "window.open('', '_blank').location.href = '$outside_url';" "" ;;
 *)
     echo "unknown road: $road" >&2
     exit 2
@@ -96,10 +111,35 @@ finished() {
         local main
         main=$(window_named '^Ventarol$')
         [ -n "$main" ] || return 1
-        xdotool mousemove --window "$main" 300 300 click 1 && clicked=1
+        xdotool mousemove --window "$main" 300 300 click "$(case $road in middle_*) echo 2 ;; *) echo 1 ;; esac)" &&
+            clicked=1
         return 1
     fi
-    if [ "$road" = popup ]; then
+    if [ "$road" = ask_open ] || [ "$road" = ask_cancel ]; then
+        local dialog
+        if [ ! -f "$out/dialog-seen" ]; then
+            dialog=$(window_named '^Abrir em outro programa$')
+            [ -n "$dialog" ] || return 1
+            : >"$out/dialog-seen"
+            if [ "$road" = ask_open ]; then
+                # The dialog's last button, "Abrir", at its bottom right.
+                eval "$(xdotool getwindowgeometry --shell "$dialog")"
+                xdotool mousemove --window "$dialog" $((WIDTH - 40)) $((HEIGHT - 25)) click 1
+            else
+                xdotool mousemove --window "$dialog" 20 20 key Escape
+            fi
+        fi
+        [ -z "$(window_named '^Abrir em outro programa$')" ] && : >"$out/dialog-gone"
+    fi
+    if [ "$road" = popup_outside ]; then
+        # A new window of the program is called Ventarol until its page names it.
+        if [ "$(xdotool search --onlyvisible --name '^Ventarol$' 2>/dev/null | wc -l)" -eq 1 ]; then
+            : >"$out/only-main"
+        else
+            rm -f "$out/only-main"
+        fi
+    fi
+    if [ "$road" = popup ] || [ "$road" = middle_site ]; then
         [ -n "$(window_named '^Janela do site$')" ] && : >"$out/popup-seen"
         [ -f "$out/popup-seen" ] && [ -z "$(window_named '^Janela do site$')" ] &&
             : >"$out/popup-gone"
@@ -121,12 +161,29 @@ no_handoff() { ! compgen -G "$work/out/opened.*" >/dev/null; }
 stayed() { test "$(report "$host" depois)" = '"/entrar"' && test "$(requests /entrar | wc -l)" -eq 1; }
 
 case $road in
-window_open | blank_link)
+window_open | blank_link | middle_click | popup_outside)
     check "xdg-open received the whole address once" opened_with "$outside_url"
-    check "the other host saw no request" no_request_to_other
+    # The empty window's own navigation is a script's, which the window judges on its answer
+    # (after the request) for now; the other roads are judged before any request.
+    [ "$road" = popup_outside ] || check "the other host saw no request" no_request_to_other
+    [ "$road" != popup_outside ] ||
+        check "the empty window closed" test -f "$work/out/only-main"
     ;;
 mailto)
     check "xdg-open received the whole mailto: address once" opened_with "$mailto_url"
+    ;;
+ask_open)
+    check "the program asked first" test -f "$work/out/dialog-seen"
+    check "once agreed, xdg-open received the whole address once" opened_with "$unknown_url"
+    check "the dialog closed" test -f "$work/out/dialog-gone"
+    ;;
+ask_cancel)
+    check "the program asked first" test -f "$work/out/dialog-seen"
+    check "Esc closed the dialog" test -f "$work/out/dialog-gone"
+    check "nothing was handed to xdg-open" no_handoff
+    ;;
+file)
+    check "nothing was handed to xdg-open" no_handoff
     ;;
 popup)
     tag=" VentarolDesktop/1.0.3"
@@ -139,6 +196,13 @@ popup)
         '{"ok":false,"error":"Command versao_app not allowed by ACL"}'
     check "window.close() closed it" test -f "$work/out/popup-gone"
     check "the main window stayed" test -f "$work/out/main-window"
+    check "nothing was handed to xdg-open" no_handoff
+    ;;
+middle_site)
+    check "a second window showed the page" test -f "$work/out/popup-seen"
+    check "the page in it has no opener" test "$(report "$host" opener)" = null
+    check "the page commands refuse it" test "$(report "$host" comando)" = \
+        '{"ok":false,"error":"Command versao_app not allowed by ACL"}'
     check "nothing was handed to xdg-open" no_handoff
     ;;
 esac

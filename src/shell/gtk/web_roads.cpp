@@ -59,10 +59,12 @@ WebRoads::~WebRoads() {
 
 bool WebRoads::decide(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
     switch (type) {
-        case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
-            return leave_by_scheme(decision,
-                                   webkit_navigation_policy_decision_get_navigation_action(
-                                       WEBKIT_NAVIGATION_POLICY_DECISION(decision)));
+        case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+            WebKitNavigationAction* action =
+                webkit_navigation_policy_decision_get_navigation_action(
+                    WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+            return leave_by_scheme(decision, action) || open_link_elsewhere(decision, action);
+        }
         case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
             return decide_new_window(decision,
                                      webkit_navigation_policy_decision_get_navigation_action(
@@ -114,6 +116,26 @@ bool WebRoads::decide_new_window(WebKitPolicyDecision* decision, WebKitNavigatio
         return true;
     }
     return false;
+}
+
+// A link followed with the middle button or with Ctrl held asks for a new window, as in a
+// browser; the engine would follow it in place. It is judged like any new-window request and,
+// when allowed, opens in a new window of the program.
+bool WebRoads::open_link_elsewhere(WebKitPolicyDecision* decision, WebKitNavigationAction* action) {
+    constexpr guint kMiddleButton = 2;
+    if (webkit_navigation_action_get_navigation_type(action) !=
+            WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
+        (webkit_navigation_action_get_mouse_button(action) != kMiddleButton &&
+         (webkit_navigation_action_get_modifiers(action) & GDK_CONTROL_MASK) == 0)) {
+        return false;
+    }
+    if (!decide_new_window(decision, action)) {
+        webkit_policy_decision_ignore(decision);
+        if (hooks_.open_window_at) {
+            hooks_.open_window_at(request_uri(action));
+        }
+    }
+    return true;
 }
 
 // `window.open` and the context menu's "open in new window" come straight here; links with a

@@ -29,6 +29,8 @@ struct RoadHooks {
     // Opens a new window of the program for a new-window request already judged; returns its
     // web view (whose creation WebKit then completes), or null.
     std::function<WebKitWebView*(WebKitNavigationAction*)> open_window;
+    // Opens a new window of the program showing `uri`, already judged.
+    std::function<void(const std::string& uri)> open_window_at;
     // The page died: calls it still has pending must not be answered to what comes next.
     std::function<void()> page_lost;
 };
@@ -42,12 +44,16 @@ class WebRoads {
 
     GtkWidget* root() const { return chrome_.root(); }
 
-    // Runs before the window's own navigation decision; true when this took the decision.
+    // Whether the window has shown a page other than an empty one.
+    bool shown_a_page() const { return !committed_uri_.empty() && committed_uri_ != "about:blank"; }
+
+    // Runs after the window's own navigation decision; true when this took the decision.
     bool decide(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
 
   private:
     bool leave_by_scheme(WebKitPolicyDecision* decision, WebKitNavigationAction* action);
     bool decide_new_window(WebKitPolicyDecision* decision, WebKitNavigationAction* action);
+    bool open_link_elsewhere(WebKitPolicyDecision* decision, WebKitNavigationAction* action);
     void watch_response(WebKitResponsePolicyDecision* decision);
     bool accepts_download(const char* uri, bool top_frame_response) const;
     void run_action(BrowserAction action);

@@ -132,7 +132,13 @@ void WebWindow::build(WebKitWebView* related) {
         RoadHooks{
             .on_navigation = spec_.on_navigation,
             .downloads_from = spec_.downloads_from,
-            .open_window = [this](WebKitNavigationAction* action) { return open_popup(action); },
+            .open_window = [this](WebKitNavigationAction*) { return open_popup()->view_; },
+            .open_window_at =
+                [this](const std::string& uri) {
+                    const auto popup = open_popup();
+                    webkit_web_view_load_uri(popup->view_, uri.c_str());
+                    gtk_widget_show_all(popup->window_);
+                },
             .page_lost = [this] { page_lost(); },
         });
     gtk_container_add(GTK_CONTAINER(window_), roads_->root());
@@ -354,13 +360,29 @@ void WebWindow::page_lost() {
     page_alive_ = std::make_shared<std::atomic<bool>>(true);
 }
 
-// A window of the program for a page's new-window request, with this window's settings (its
+// A window of the program for a new-window request, with this window's settings (its
 // user agent among them), navigation policy and browser keys. It is not this window: it has a
 // label of its own, which the page access policy grants nothing.
-WebKitWebView* WebWindow::open_popup(WebKitNavigationAction*) {
+std::shared_ptr<WebWindow> WebWindow::open_popup() {
     WindowSpec spec = spec_;
     spec.label = spec_.label + ":janela-" + std::to_string(++popups_opened_);
     spec.centered = false;
+    // A page may open an empty window and then send it to an address the policy refuses (a
+    // sign-in elsewhere, say): the address is handed out, and the window, left empty, goes.
+    const auto opened = std::make_shared<std::weak_ptr<WebWindow>>();
+    if (spec_.on_navigation) {
+        spec.on_navigation = [navigate = spec_.on_navigation, opened](const base::Url& url) {
+            const bool allowed = navigate(url);
+            if (auto popup = opened->lock(); !allowed && popup && !popup->roads_->shown_a_page()) {
+                post_to_main([weak = std::weak_ptr<WebWindow>{popup}] {
+                    if (auto empty = weak.lock()) {
+                        empty->close();
+                    }
+                });
+            }
+            return allowed;
+        };
+    }
     WindowServices services = services_;
     services.on_destroyed = [this](const std::string&) {
         // Dropped later: the popup is still inside its own destroy handler.
@@ -372,9 +394,10 @@ WebKitWebView* WebWindow::open_popup(WebKitNavigationAction*) {
         });
     };
     auto popup = std::make_shared<WebWindow>(std::move(spec), std::move(services));
+    *opened = popup;
     popup->build(view_);
     popups_.push_back(popup);
-    return popup->view_;
+    return popup;
 }
 
 void WebWindow::on_ready_to_show(WebKitWebView* view, gpointer self) {

@@ -67,7 +67,9 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
     // `related`: the web view of the window whose page asked for this one, whose web process,
     // settings and policies it shares; it then shows the page that view's request names.
     void build(WebKitWebView* related = nullptr);
-    WebKitWebView* open_popup(WebKitNavigationAction* action);
+    // A new window sharing this one's web process, settings and policies; WebKit or the caller
+    // loads its page and shows it.
+    std::shared_ptr<WebWindow> open_popup();
     void page_lost();
     void emit(WindowEvent event);
     void destroyed();
