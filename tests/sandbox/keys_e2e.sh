@@ -1,13 +1,21 @@
 #!/usr/bin/env bash
-# The real program in the sandbox under Xvfb: the browser keys, pressed with xdotool once the
-# site's page has loaded and been clicked. One road per run (the first argument):
+# The real program in the sandbox under Xvfb: the browser keys and the page's own dialogs, used
+# with xdotool once the site's page has loaded and been clicked. One road per run (the first
+# argument):
 #   zoom          Ctrl+plus zooms in: the page's viewport gets narrower in CSS pixels
 #   reload        F5 loads the page again
 #   print         Ctrl+P shows the desktop's print dialog
 #   script_print  the page's window.print() shows it too
 #   find          Ctrl+F opens the find bar (the viewport gets shorter); Esc closes it again
+#   wheel         Ctrl+wheel up zooms in as well
 #   back          the click goes on to a second page; Alt+Left comes back, Alt+Right goes
 #                 forward again
+#   mouse_back    the same with the mouse's back and forward buttons
+#   alert, confirm, prompt
+#                 the click opens the page's dialog; Return closes it with its answer (for the
+#                 prompt, the text typed)
+#   file          the click opens the file chooser of a file input; a path typed into it gives
+#                 the page that file
 #
 # Usage: keys_e2e.sh ROAD PATH-TO-VENTAROL
 set -uo pipefail
@@ -18,13 +26,19 @@ program=$(readlink -f "${2:?usage: keys_e2e.sh ROAD PATH-TO-VENTAROL}")
 source "$(dirname "$(readlink -f "$0")")/e2e_lib.sh"
 host=app.ventarol.com.br
 
+# The road's steps, each the arguments of one xdotool call.
 case $road in
-zoom) keys="ctrl+plus" ;;
-reload) keys="F5" ;;
-print) keys="ctrl+p" ;;
-script_print) keys="" ;;
-find) keys="ctrl+f Escape" ;;
-back) keys="alt+Left alt+Right" ;;
+zoom) steps=("key ctrl+plus") ;;
+wheel) steps=("keydown ctrl click 4 keyup ctrl") ;;
+reload) steps=("key F5") ;;
+print) steps=("key ctrl+p") ;;
+script_print) steps=() ;;
+find) steps=("key ctrl+f" "key Escape") ;;
+back) steps=("key alt+Left" "key alt+Right") ;;
+mouse_back) steps=("click 8" "click 9") ;;
+alert | confirm) steps=("key Return") ;;
+prompt) steps=("type Ana" "key Return") ;;
+file) steps=("key ctrl+l" "type ~/nota.txt" "key Return") ;;
 *)
     echo "unknown road: $road" >&2
     exit 2
@@ -37,7 +51,9 @@ esac
 cat >"$work/site/entrar.html" <<EOF
 <!DOCTYPE html>
 <html><head><meta charset="utf-8"></head>
-<body style="margin:0"><div id="alvo" style="width:100vw;height:100vh">texto para achar</div>
+<body style="margin:0"><div id="alvo" style="width:100vw;height:100vh">texto para achar
+$([ "$road" = file ] && echo '<input type="file" style="width:100%;height:100%"
+  onchange="report(&quot;arquivo&quot;, this.files[0].name + &quot; &quot; + this.files[0].size)">')</div>
 <script>
 const report = (name, outcome) => fetch("/report?name=" + name + "&outcome=" +
   encodeURIComponent(JSON.stringify(outcome)), { cache: "no-store" });
@@ -47,7 +63,10 @@ window.addEventListener("load", () => report("tamanho", size()));
 window.addEventListener("pageshow", () => report("mostrada", location.pathname));
 document.getElementById("alvo").addEventListener("click", () => {
   if ("$road" === "script_print") window.print();
-  if ("$road" === "back" && location.pathname === "/entrar") location.href = "/segunda";
+  if ("$road" === "alert") report("alert", alert("Olá") === undefined);
+  if ("$road" === "confirm") report("confirm", confirm("Continuar?"));
+  if ("$road" === "prompt") report("prompt", prompt("Seu nome?", ""));
+  if ("$road".endsWith("back") && location.pathname === "/entrar") location.href = "/segunda";
 });
 </script></body></html>
 EOF
@@ -56,16 +75,17 @@ location ~ ^/(entrar|segunda)$ { default_type text/html; try_files /entrar.html 
 location = /report { return 204; }
 EOF
 
-# Inside: once the page has loaded, click it (which gives it the keyboard focus), then press
-# the keys one by one, a second apart; done 3 s after the last key (or the click), having noted
+# Inside: once the page has loaded, click it (which gives it the keyboard focus), then take the
+# steps one by one, a second apart; done 3 s after the last step (or the click), having noted
 # whether a print dialog was on the display at that moment.
 {
     echo "road=$road"
-    echo "keys=($keys)"
+    declare -p steps
 } >"$work/finished.sh"
 cat >>"$work/finished.sh" <<'EOF'
 step=-1
 step_at=0
+echo nota >"$HOME/nota.txt"
 finished() {
     grep -q $'^GET\t/report?name=tamanho&' "$SANDBOX_ACCESS_LOG" || return 1
     [ $((SECONDS - step_at)) -ge 1 ] || return 1
@@ -74,8 +94,9 @@ finished() {
         main=$(xdotool search --onlyvisible --name '^Ventarol$' 2>/dev/null | head -n1)
         [ -n "$main" ] || return 1
         xdotool mousemove --window "$main" 300 300 click 1
-    elif [ "$step" -lt ${#keys[@]} ]; then
-        xdotool key "${keys[$step]}"
+    elif [ "$step" -lt ${#steps[@]} ]; then
+        # shellcheck disable=SC2086
+        xdotool ${steps[$step]}
     elif [ $((SECONDS - step_at)) -ge 3 ]; then
         xdotool search --onlyvisible --name '^(Print|Imprimir)$' >"$out/print-dialog" 2>/dev/null
         return 0
@@ -113,12 +134,28 @@ find)
     check "Ctrl+F took room for the find bar and Esc gave it back" \
         test ${#seen[@]} -eq 3 -a "${seen[1]#* }" -lt "${seen[0]#* }" -a "${seen[2]}" = "${seen[0]}"
     ;;
-back)
-    check "Alt+Left went back and Alt+Right forward" \
-        test "$(shown)" = '"/entrar" "/segunda" "/entrar" "/segunda" '
+back | mouse_back)
+    check "back, then forward" test "$(shown)" = '"/entrar" "/segunda" "/entrar" "/segunda" '
+    ;;
+wheel)
+    check "the viewport got narrower after Ctrl+wheel up" \
+        test ${#seen[@]} -eq 2 -a "${seen[1]% *}" -lt "${seen[0]% *}"
+    ;;
+alert)
+    check "the alert was shown and Return closed it" test "$(report "$host" alert)" = true
+    ;;
+confirm)
+    check "the confirmation was shown and Return answered it" test "$(report "$host" confirm)" = true
+    ;;
+prompt)
+    check "the prompt was shown and answered with what was typed" test "$(report "$host" prompt)" = '"Ana"'
+    ;;
+file)
+    check "the file chooser gave the page the file typed into it" \
+        test "$(report "$host" arquivo)" = '"nota.txt 5"'
     ;;
 esac
-[ "$road" = back ] ||
+[ "$road" = back ] || [ "$road" = mouse_back ] ||
     check "the page was loaded once, except by F5" test "$(loads)" -eq "$([ "$road" = reload ] && echo 2 || echo 1)"
 check "the program kept running" test -f "$work/out/still-running"
 
