@@ -8,6 +8,8 @@
 #   attribute  the same for a link with a `download` attribute naming the file
 #   blob    the same for a blob the page made from the site's file and saved through a detached
 #           link with a `download` attribute
+#   broken  the site's server goes away halfway through such a download: nothing is left in
+#           the folder, under the file's name or any other
 #   frame   a frame from another host inside the site's page asks for an attachment, by a link
 #           it follows and by its own address, and saves a blob it made: nothing is written, in
 #           ~/Downloads or elsewhere
@@ -26,6 +28,8 @@ other=outro.example.org
 head -c 2097152 /dev/urandom >"$work/site/relatorio.pdf"
 cp "$work/site/relatorio.pdf" "$work/site/arquivo.bin"
 cp "$work/site/relatorio.pdf" "$work/site/dados.bin"
+mkdir "$work/site/lento"
+cp "$work/site/relatorio.pdf" "$work/site/lento/relatorio.pdf"
 
 # A detached link to a blob made from the file at $1, saved as $2 by a script click (the way
 # web apps save what they made).
@@ -42,6 +46,7 @@ EOF
 
 case $road in
 site) content='<a id="baixar" href="/relatorio.pdf">relatório</a>' ;;
+broken) content='<a id="baixar" href="/lento/relatorio.pdf">relatório</a>' ;;
 attribute) content='<a id="baixar" download="relatorio.pdf" href="/dados.bin">relatório</a>' ;;
 blob) content="<script>window.addEventListener('load', () => { $(blob_download /relatorio.pdf relatorio.pdf) });</script>" ;;
 frame) content="<iframe src=\"https://$other/quadro\"></iframe><iframe src=\"https://$other/arquivo.bin?direto\"></iframe>" ;;
@@ -82,12 +87,19 @@ location ~ ^/(relatorio\.pdf|arquivo\.bin)$ {
     default_type application/octet-stream;
     add_header Content-Disposition 'attachment; filename="$1"';
 }
+location ~ ^/lento/(relatorio\.pdf)$ {
+    default_type application/octet-stream;
+    add_header Content-Disposition 'attachment; filename="$1"';
+    limit_rate 128k;
+}
 EOF
 
 # Inside: ~/Downloads already holds a relatorio.pdf. Site: once the downloaded file is complete
 # under its final name and the page's viewport changed, what the folder holds is kept in out/
-# and the strip's "Abrir" is clicked; done when xdg-open was started. Frame: done 5 s after the
-# frame's three requests reached the other host, keeping what the folder then holds.
+# and the strip's "Abrir" is clicked; done when xdg-open was started. Broken: the server stops
+# 2 s after the download got its place in the folder; done 5 s later, keeping what the folder
+# then holds. Frame: done 5 s after the frame's three requests reached the other host, keeping
+# what the folder then holds.
 echo "road=$road size=$(stat -c %s "$work/site/relatorio.pdf")" >"$work/finished.sh"
 cat >>"$work/finished.sh" <<'EOF'
 downloads=$HOME/Downloads
@@ -115,6 +127,16 @@ finished() {
         fi
         compgen -G "$out/opened.*" >/dev/null
         ;;
+    broken)
+        compgen -G "$downloads/relatorio.pdf.part*" >/dev/null || [ -n "$requested_at" ] || return 1
+        [ -n "$requested_at" ] || requested_at=$SECONDS
+        if [ $((SECONDS - requested_at)) -ge 2 ] && [ ! -f "$out/stopped" ]; then
+            "$SANDBOX_CTL" nginx stop
+            : >"$out/stopped"
+        fi
+        [ $((SECONDS - requested_at)) -ge 7 ] || return 1
+        keep
+        ;;
     frame)
         [ "$(grep -c $'^GET\t/arquivo.bin?' "$SANDBOX_ACCESS_LOG")" -ge 3 ] || return 1
         [ -n "$requested_at" ] || requested_at=$SECONDS
@@ -141,6 +163,10 @@ site | attribute | blob)
     after=$(report "$host" altura-depois)
     check "the downloads strip took room from the page ($before -> $after)" \
         test -n "$before" -a -n "$after" -a "${after:-0}" -lt "${before:-0}"
+    ;;
+broken)
+    check "the server stopped during the download" test -f "$work/out/stopped"
+    check "nothing was left in the folder" test "$(cat "$work/out/listing" 2>/dev/null)" = relatorio.pdf
     ;;
 frame)
     check "the frame's three requests reached the other host" test \
