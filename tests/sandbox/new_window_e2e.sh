@@ -7,7 +7,8 @@
 #   mailto        a click on a mailto: link: the address goes to xdg-open once, whole
 #   ask_open      a click on a link of a scheme the program does not know: a dialog of the
 #                 program asks first; once its "Abrir" is clicked, the address goes to xdg-open
-#                 once, whole
+#                 once, whole; a second such address the page goes to meanwhile is dropped
+#                 rather than asked about in a second dialog
 #   ask_cancel    the same dialog closed with Esc: nothing goes to xdg-open
 #   file          a click on a file: link: nothing goes to xdg-open
 #   middle_click  a middle click on a link to another host: as window_open
@@ -59,7 +60,9 @@ window_open) entrar "window.open('$outside_url');" "" ;;
 blank_link) entrar "" "<a target=\"_blank\" href=\"$outside_url\" $whole_page>fora</a>" ;;
 mailto) entrar "" "<a href=\"$mailto_url\" $whole_page>e-mail</a>" ;;
 popup) entrar "window.open('/janela', 'janela', 'width=500,height=400');" "" ;;
-ask_open | ask_cancel) entrar "" "<a href=\"$unknown_url\" $whole_page>reunião</a>" ;;
+ask_open) entrar "setTimeout(() => { location.href = 'zoommtg://zoom.us/outra'; }, 300);" \
+    "<a href=\"$unknown_url\" $whole_page>reunião</a>" ;;
+ask_cancel) entrar "" "<a href=\"$unknown_url\" $whole_page>reunião</a>" ;;
 file) entrar "" "<a href=\"file:///etc/passwd\" $whole_page>arquivo</a>" ;;
 middle_click) entrar "" "<a href=\"$outside_url\" $whole_page>fora</a>" ;;
 middle_site) entrar "" "<a href=\"/janela\" $whole_page>janela</a>" ;;
@@ -105,6 +108,7 @@ reported() { grep -q $'^GET\t/report?name='"$1"'&' "$SANDBOX_ACCESS_LOG"; }
 window_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1; }
 clicked=""
 depois_at=""
+dialog_at=""
 finished() {
     if [ -z "$clicked" ]; then
         reported pronta || return 1
@@ -120,6 +124,10 @@ finished() {
         if [ ! -f "$out/dialog-seen" ]; then
             dialog=$(window_named '^Abrir em outro programa$')
             [ -n "$dialog" ] || return 1
+            # The user takes a moment to answer.
+            [ -n "$dialog_at" ] || dialog_at=$SECONDS
+            [ $((SECONDS - dialog_at)) -ge 2 ] || return 1
+            xdotool search --onlyvisible --name '^Abrir em outro programa$' | wc -l >"$out/dialogs"
             : >"$out/dialog-seen"
             if [ "$road" = ask_open ]; then
                 # The dialog's last button, "Abrir", at its bottom right.
@@ -173,7 +181,7 @@ mailto)
     check "xdg-open received the whole mailto: address once" opened_with "$mailto_url"
     ;;
 ask_open)
-    check "the program asked first" test -f "$work/out/dialog-seen"
+    check "the program asked first, in one dialog" test "$(cat "$work/out/dialogs" 2>/dev/null)" = 1
     check "once agreed, xdg-open received the whole address once" opened_with "$unknown_url"
     check "the dialog closed" test -f "$work/out/dialog-gone"
     ;;

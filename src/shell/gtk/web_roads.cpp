@@ -52,6 +52,11 @@ WebRoads::WebRoads(GtkWindow* window, WebKitWebView* view, WebKitWebContext* con
 }
 
 WebRoads::~WebRoads() {
+    if (asking_ != nullptr) {
+        GtkWidget* dialog = asking_;
+        g_object_remove_weak_pointer(G_OBJECT(dialog), reinterpret_cast<gpointer*>(&asking_));
+        gtk_widget_destroy(dialog);
+    }
     downloads_.reset();
     g_signal_handlers_disconnect_by_data(view_, this);
     g_signal_handlers_disconnect_by_data(window_, this);
@@ -186,7 +191,12 @@ bool WebRoads::accepts_download(const char* uri, bool top_frame_response) const 
     return download && same_origin_download(*download, *page);
 }
 
+// One question at a time: while the user has not answered, further addresses of unknown
+// schemes are dropped rather than stacking dialogs.
 void WebRoads::ask_before_leaving(const std::string& address) {
+    if (asking_ != nullptr) {
+        return;
+    }
     GtkWidget* dialog = gtk_message_dialog_new(
         window_, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
         GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", kAskText);
@@ -204,6 +214,8 @@ void WebRoads::ask_before_leaving(const std::string& address) {
         }),
         new std::string{address},
         +[](gpointer text, GClosure*) { delete static_cast<std::string*>(text); }, GConnectFlags{});
+    asking_ = dialog;
+    g_object_add_weak_pointer(G_OBJECT(dialog), reinterpret_cast<gpointer*>(&asking_));
     gtk_widget_show(dialog);
 }
 

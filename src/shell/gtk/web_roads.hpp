@@ -76,6 +76,7 @@ class WebRoads {
     std::string committed_uri_;
     CrashRule crash_rule_;
     std::optional<WindowDownloads> downloads_;
+    GtkWidget* asking_ = nullptr;  // the open question about an unknown scheme, if any
 };
 
 }  // namespace ventarol::shell::gtk
