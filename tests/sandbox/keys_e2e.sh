@@ -14,6 +14,8 @@
 #   alert, confirm, prompt
 #                 the click opens the page's dialog; Return closes it with its answer (for the
 #                 prompt, the text typed)
+#   page_keeps    a page that keeps Ctrl+F and Ctrl+P for itself (preventDefault) gets them:
+#                 no find bar, no print dialog
 #   file          the click opens the file chooser of a file input; a path typed into it gives
 #                 the page that file
 #
@@ -39,6 +41,7 @@ mouse_back) steps=("click 8" "click 9") ;;
 alert | confirm) steps=("key Return") ;;
 prompt) steps=("type Ana" "key Return") ;;
 file) steps=("key ctrl+l" "type ~/nota.txt" "key Return") ;;
+page_keeps) steps=("key ctrl+f" "key ctrl+p") ;;
 *)
     echo "unknown road: $road" >&2
     exit 2
@@ -61,6 +64,14 @@ const size = () => [window.innerWidth, window.innerHeight];
 window.addEventListener("resize", () => report("tamanho-depois", size()));
 window.addEventListener("load", () => report("tamanho", size()));
 window.addEventListener("pageshow", () => report("mostrada", location.pathname));
+if ("$road" === "page_keeps") {
+  window.addEventListener("keydown", (event) => {
+    if (event.ctrlKey && (event.key === "f" || event.key === "p")) {
+      event.preventDefault();
+      report("guardou-" + event.key, true);
+    }
+  });
+}
 document.getElementById("alvo").addEventListener("click", () => {
   if ("$road" === "script_print") window.print();
   if ("$road" === "alert") report("alert", alert("Olá") === undefined);
@@ -149,6 +160,11 @@ confirm)
     ;;
 prompt)
     check "the prompt was shown and answered with what was typed" test "$(report "$host" prompt)" = '"Ana"'
+    ;;
+page_keeps)
+    check "the page got both keys" test "$(report "$host" guardou-f)$(report "$host" guardou-p)" = truetrue
+    check "no find bar took room from it" test ${#seen[@]} -eq 1
+    check "no print dialog was shown" test ! -s "$work/out/print-dialog"
     ;;
 file)
     check "the file chooser gave the page the file typed into it" \

@@ -48,7 +48,11 @@ WebRoads::WebRoads(GtkWindow* window, WebKitWebView* view, WebKitWebContext* con
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_terminated), this);
     g_signal_connect(view_, "button-press-event", G_CALLBACK(on_button), this);
     g_signal_connect(view_, "scroll-event", G_CALLBACK(on_scroll), this);
-    g_signal_connect(window_, "key-press-event", G_CALLBACK(on_key), this);
+    // History keys come first: the engine would take Alt+arrows for scrolling. The others are
+    // offered to the page first, as in a browser: a key the page keeps (preventDefault) is the
+    // page's; WebKit hands back the rest, which then reach the second handler.
+    g_signal_connect(window_, "key-press-event", G_CALLBACK(on_history_key), this);
+    g_signal_connect_after(window_, "key-press-event", G_CALLBACK(on_key), this);
 }
 
 WebRoads::~WebRoads() {
@@ -292,6 +296,15 @@ void WebRoads::run_action(BrowserAction action) {
             chrome_.open_find();
             break;
     }
+}
+
+gboolean WebRoads::on_history_key(GtkWidget*, GdkEventKey* event, gpointer self) {
+    const auto action = browser_action(event->keyval, static_cast<GdkModifierType>(event->state));
+    if (action != BrowserAction::back && action != BrowserAction::forward) {
+        return FALSE;
+    }
+    static_cast<WebRoads*>(self)->run_action(*action);
+    return TRUE;
 }
 
 gboolean WebRoads::on_key(GtkWidget*, GdkEventKey* event, gpointer self) {

@@ -65,6 +65,7 @@ class WebRoads {
     static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
     static void on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
                               gpointer self);
+    static gboolean on_history_key(GtkWidget* widget, GdkEventKey* event, gpointer self);
     static gboolean on_key(GtkWidget* widget, GdkEventKey* event, gpointer self);
     static gboolean on_button(GtkWidget* widget, GdkEventButton* event, gpointer self);
     static gboolean on_scroll(GtkWidget* widget, GdkEventScroll* event, gpointer self);
