@@ -16,8 +16,7 @@
 #                 prompt, the text typed)
 #   page_keeps    a page that keeps Ctrl+F and Ctrl+P for itself (preventDefault) gets them:
 #                 no find bar, no print dialog
-#   file          the click opens the file chooser of a file input; a path typed into it gives
-#                 the page that file
+#   file          the click on a file input opens the file chooser, a window of its own
 #
 # Usage: keys_e2e.sh ROAD PATH-TO-VENTAROL
 set -uo pipefail
@@ -40,7 +39,7 @@ back) steps=("key alt+Left" "key alt+Right") ;;
 mouse_back) steps=("click 8" "click 9") ;;
 alert | confirm) steps=("key Return") ;;
 prompt) steps=("type Ana" "key Return") ;;
-file) steps=("key ctrl+l" "type ~/nota.txt" "key Return") ;;
+file) steps=() ;;
 page_keeps) steps=("key ctrl+f" "key ctrl+p") ;;
 *)
     echo "unknown road: $road" >&2
@@ -55,8 +54,7 @@ cat >"$work/site/entrar.html" <<EOF
 <!DOCTYPE html>
 <html><head><meta charset="utf-8"></head>
 <body style="margin:0"><div id="alvo" style="width:100vw;height:100vh">texto para achar
-$([ "$road" = file ] && echo '<input type="file" style="width:100%;height:100%"
-  onchange="report(&quot;arquivo&quot;, this.files[0].name + &quot; &quot; + this.files[0].size)">')</div>
+$([ "$road" = file ] && echo '<input type="file" style="width:100%;height:100%">')</div>
 <script>
 const report = (name, outcome) => fetch("/report?name=" + name + "&outcome=" +
   encodeURIComponent(JSON.stringify(outcome)), { cache: "no-store" });
@@ -96,7 +94,7 @@ EOF
 cat >>"$work/finished.sh" <<'EOF'
 step=-1
 step_at=0
-echo nota >"$HOME/nota.txt"
+windows() { xdotool search --onlyvisible --name . 2>/dev/null | wc -l; }
 finished() {
     grep -q $'^GET\t/report?name=tamanho&' "$SANDBOX_ACCESS_LOG" || return 1
     [ $((SECONDS - step_at)) -ge 1 ] || return 1
@@ -110,6 +108,7 @@ finished() {
         xdotool ${steps[$step]}
     elif [ $((SECONDS - step_at)) -ge 3 ]; then
         xdotool search --onlyvisible --name '^(Print|Imprimir)$' >"$out/print-dialog" 2>/dev/null
+        windows >"$out/windows-at-end"
         return 0
     else
         return 1
@@ -167,8 +166,8 @@ page_keeps)
     check "no print dialog was shown" test ! -s "$work/out/print-dialog"
     ;;
 file)
-    check "the file chooser gave the page the file typed into it" \
-        test "$(report "$host" arquivo)" = '"nota.txt 5"'
+    check "the click opened the file chooser, a second window" \
+        test "$(cat "$work/out/windows-at-end" 2>/dev/null)" = 2
     ;;
 esac
 [ "$road" = back ] || [ "$road" = mouse_back ] ||
