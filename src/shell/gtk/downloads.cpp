@@ -188,8 +188,13 @@ gboolean WindowDownloads::Active::on_decide(WebKitDownload* download, const char
 }
 
 void WindowDownloads::Active::on_progress(WebKitDownload* download, GParamSpec*, gpointer self) {
-    gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(static_cast<Active*>(self)->progress),
-                                  webkit_download_get_estimated_progress(download));
+    auto* bar = GTK_PROGRESS_BAR(static_cast<Active*>(self)->progress);
+    WebKitURIResponse* response = webkit_download_get_response(download);
+    if (response != nullptr && webkit_uri_response_get_content_length(response) == 0) {
+        gtk_progress_bar_pulse(bar);  // the size is not known: it moves, without a share
+    } else {
+        gtk_progress_bar_set_fraction(bar, webkit_download_get_estimated_progress(download));
+    }
 }
 
 void WindowDownloads::Active::on_failed(WebKitDownload*, GError*, gpointer self) {

@@ -17,6 +17,7 @@ std::shared_ptr<WebWindow> WebWindow::open_popup() {
     WindowSpec spec = spec_;
     spec.label = spec_.label + ":janela-" + std::to_string(++popups_opened_);
     spec.centered = false;
+    spec.min_inner_size.reset();  // the page sizes its own windows
     // A page may open an empty window and then send it to an address the policy refuses (a
     // sign-in elsewhere, say): the address is handed out, and the window, left empty, goes.
     const auto opened = std::make_shared<std::weak_ptr<WebWindow>>();
