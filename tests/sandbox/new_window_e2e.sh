@@ -12,6 +12,7 @@
 #   ask_cancel    the same dialog closed with Esc: nothing goes to xdg-open
 #   file          a click on a file: link: nothing goes to xdg-open
 #   middle_click  a middle click on a link to another host: as window_open
+#   ctrl_click    the same with a click while Ctrl is held
 #   middle_site   a middle click on a link to a page of the site: it opens in a second window
 #   popup_outside a click opens an empty window and sends it to another host: as window_open,
 #                 and the empty window closes
@@ -64,7 +65,7 @@ ask_open) entrar "setTimeout(() => { location.href = 'zoommtg://zoom.us/outra'; 
     "<a href=\"$unknown_url\" $whole_page>reunião</a>" ;;
 ask_cancel) entrar "" "<a href=\"$unknown_url\" $whole_page>reunião</a>" ;;
 file) entrar "" "<a href=\"file:///etc/passwd\" $whole_page>arquivo</a>" ;;
-middle_click) entrar "" "<a href=\"$outside_url\" $whole_page>fora</a>" ;;
+middle_click | ctrl_click) entrar "" "<a href=\"$outside_url\" $whole_page>fora</a>" ;;
 middle_site) entrar "" "<a href=\"/janela\" $whole_page>janela</a>" ;;
 popup_outside) entrar "window.open('', '_blank').location.href = '$outside_url';" "" ;;
 *)
@@ -115,8 +116,11 @@ finished() {
         local main
         main=$(window_named '^Ventarol$')
         [ -n "$main" ] || return 1
-        xdotool mousemove --window "$main" 300 300 click "$(case $road in middle_*) echo 2 ;; *) echo 1 ;; esac)" &&
-            clicked=1
+        case $road in
+        middle_*) xdotool mousemove --window "$main" 300 300 click 2 ;;
+        ctrl_click) xdotool mousemove --window "$main" 300 300 keydown ctrl click 1 keyup ctrl ;;
+        *) xdotool mousemove --window "$main" 300 300 click 1 ;;
+        esac && clicked=1
         return 1
     fi
     if [ "$road" = ask_open ] || [ "$road" = ask_cancel ]; then
@@ -169,7 +173,7 @@ no_handoff() { ! compgen -G "$work/out/opened.*" >/dev/null; }
 stayed() { test "$(report "$host" depois)" = '"/entrar"' && test "$(requests /entrar | wc -l)" -eq 1; }
 
 case $road in
-window_open | blank_link | middle_click | popup_outside)
+window_open | blank_link | middle_click | ctrl_click | popup_outside)
     check "xdg-open received the whole address once" opened_with "$outside_url"
     # The empty window's own navigation is a script's, which the window judges on its answer
     # (after the request) for now; the other roads are judged before any request.
