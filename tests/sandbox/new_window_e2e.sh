@@ -18,7 +18,7 @@
 #                 and the empty window closes
 #   popup         a click runs window.open to a page of the site: it opens in a second window
 #                 with the program's user agent, which sees its opener, gets the access refusal
-#                 for the page commands, and closes itself with window.close()
+#                 for each page command, and closes itself with window.close()
 # In every road the page stays.
 #
 # Usage: new_window_e2e.sh ROAD PATH-TO-VENTAROL
@@ -84,13 +84,15 @@ const report = (name, outcome) => fetch("/report?name=" + name + "&outcome=" +
   encodeURIComponent(JSON.stringify(outcome)), { cache: "no-store" });
 window.addEventListener("load", async () => {
   await report("opener", window.opener ? window.opener.location.pathname : null);
-  let outcome;
-  try {
-    outcome = { ok: true, value: await window.ventarol.invoke("versao_app") };
-  } catch (error) {
-    outcome = { ok: false, error };
+  const outcomes = [];
+  for (const command of ["versao_app", "verificar_atualizacao", "instalar_atualizacao"]) {
+    try {
+      outcomes.push({ ok: true, value: await window.ventarol.invoke(command) });
+    } catch (error) {
+      outcomes.push({ ok: false, error });
+    }
   }
-  await report("comando", outcome);
+  await report("comandos", outcomes);
   setTimeout(() => window.close(), 1500);
 });
 </script></body></html>
@@ -170,6 +172,8 @@ no_request_to_other() {
     [ -f "$log" ] && ! awk -F'\t' -v other="$other" '$4 == other { found = 1 } END { exit !found }' "$log"
 }
 no_handoff() { ! compgen -G "$work/out/opened.*" >/dev/null; }
+refused() { printf '{"ok":false,"error":"Command %s not allowed by ACL"}' "$1"; }
+refused_all="[$(refused versao_app),$(refused verificar_atualizacao),$(refused instalar_atualizacao)]"
 stayed() { test "$(report "$host" depois)" = '"/entrar"' && test "$(requests /entrar | wc -l)" -eq 1; }
 
 case $road in
@@ -204,8 +208,7 @@ popup)
             substr($5, length($5) - length(tag) + 1) == tag { found = 1 } END { exit !found }' "$log"
     check "a second window showed the page" test -f "$work/out/popup-seen"
     check "the page in it saw its opener" test "$(report "$host" opener)" = '"/entrar"'
-    check "the page commands refuse it" test "$(report "$host" comando)" = \
-        '{"ok":false,"error":"Command versao_app not allowed by ACL"}'
+    check "each page command refuses it" test "$(report "$host" comandos)" = "$refused_all"
     check "window.close() closed it" test -f "$work/out/popup-gone"
     check "the main window stayed" test -f "$work/out/main-window"
     check "nothing was handed to xdg-open" no_handoff
@@ -213,8 +216,7 @@ popup)
 middle_site)
     check "a second window showed the page" test -f "$work/out/popup-seen"
     check "the page in it has no opener" test "$(report "$host" opener)" = null
-    check "the page commands refuse it" test "$(report "$host" comando)" = \
-        '{"ok":false,"error":"Command versao_app not allowed by ACL"}'
+    check "each page command refuses it" test "$(report "$host" comandos)" = "$refused_all"
     check "nothing was handed to xdg-open" no_handoff
     ;;
 esac
