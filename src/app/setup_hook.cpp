@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "app/download_policy.hpp"
 #include "app/navigation_policy.hpp"
 #include "settings/build_config.hpp"
 #include "settings/product.hpp"
@@ -47,6 +48,9 @@ base::Result<shell::WindowHandle> open_main_window(shell::AppHandle app,
                       .background(kBackground)
                       .engine_arguments(std::string{kEngineArguments})
                       .on_navigation(std::move(on_navigation))
+                      .downloads_from([](const base::Url& page) {
+                          return may_download(page, settings::build_config::site_host);
+                      })
                       .build();
     if (!window) {
         return std::unexpected(window.error());

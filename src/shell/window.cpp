@@ -45,6 +45,11 @@ WindowBuilder& WindowBuilder::on_navigation(NavigationHandler handler) {
     return *this;
 }
 
+WindowBuilder& WindowBuilder::downloads_from(DownloadHandler handler) {
+    spec_.downloads_from = std::move(handler);
+    return *this;
+}
+
 base::Result<WindowHandle> WindowBuilder::build() {
     return app_.create_window(std::move(spec_));
 }

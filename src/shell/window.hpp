@@ -52,6 +52,9 @@ struct NavigationHandler {
     }
 };
 
+// Decides whether a page at the given address may download files.
+using DownloadHandler = std::function<bool(const base::Url&)>;
+
 // Everything a window with a web view is made from.
 struct WindowSpec {
     std::string label;
@@ -64,6 +67,7 @@ struct WindowSpec {
     // Extra engine arguments, kept as given; the backend maps what it has an equivalent for.
     std::optional<std::string> engine_arguments;
     NavigationHandler on_navigation;  // empty: every navigation is followed
+    DownloadHandler downloads_from;   // empty: no page downloads
 };
 
 enum class WindowEvent { focus_gained, focus_lost, closed };
@@ -96,6 +100,7 @@ class WindowBuilder {
     WindowBuilder& background(Rgba colour);
     WindowBuilder& engine_arguments(std::string arguments);
     WindowBuilder& on_navigation(NavigationHandler handler);
+    WindowBuilder& downloads_from(DownloadHandler handler);
 
     const WindowSpec& spec() const { return spec_; }
 

@@ -56,6 +56,10 @@ TEST(SetupHook, OpensTheMainWindowOnTheStartPage) {
     ASSERT_TRUE(spec.on_navigation);
     spec.on_navigation(*base::Url::parse("https://app.ventarol.com.br/"));
     EXPECT_EQ(opened.navigations, 1);
+    ASSERT_TRUE(spec.downloads_from);
+    EXPECT_TRUE(spec.downloads_from(*base::Url::parse("https://app.ventarol.com.br/relatorios")));
+    EXPECT_TRUE(spec.downloads_from(*base::Url::parse("ventarol://localhost/index.html")));
+    EXPECT_FALSE(spec.downloads_from(*base::Url::parse("https://outro.example.org/")));
 }
 
 TEST(SetupHook, AppendsTheProductTagAndInstallsTheFocusRule) {

@@ -87,7 +87,7 @@ WebWindow::~WebWindow() {
     close();
 }
 
-void WebWindow::build() {
+void WebWindow::build(WebKitWebView* related) {
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     GtkWindow* window = GTK_WINDOW(window_);
     gtk_window_set_title(window, spec_.title.c_str());
@@ -112,16 +112,36 @@ void WebWindow::build() {
 
     content_manager_ = webkit_user_content_manager_new();
     install_bridge(content_manager_, *services_.page_scripts);
-    settings_ = engine_settings(spec_);
+    settings_ = related != nullptr
+                    ? WEBKIT_SETTINGS(g_object_ref(webkit_web_view_get_settings(related)))
+                    : engine_settings(spec_);
     engine_.emplace(settings_);
-    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", services_.web_context,
-                                         "user-content-manager", content_manager_, "settings",
-                                         settings_, nullptr));
+    view_ = related != nullptr
+                ? WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
+                                               "user-content-manager", content_manager_, "settings",
+                                               settings_, nullptr))
+                : WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
+                                               services_.web_context, "user-content-manager",
+                                               content_manager_, "settings", settings_, nullptr));
     if (spec_.background) {
         const GdkRGBA colour = to_gdk(*spec_.background);
         webkit_web_view_set_background_color(view_, &colour);
     }
-    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+    roads_.emplace(
+        window, view_, services_.web_context,
+        RoadHooks{
+            .on_navigation = spec_.on_navigation,
+            .downloads_from = spec_.downloads_from,
+            .open_window = [this](WebKitNavigationAction*) { return open_popup()->view_; },
+            .open_window_at =
+                [this](const std::string& uri) {
+                    const auto popup = open_popup();
+                    webkit_web_view_load_uri(popup->view_, uri.c_str());
+                    gtk_widget_show_all(popup->window_);
+                },
+            .page_lost = [this] { page_lost(); },
+        });
+    gtk_container_add(GTK_CONTAINER(window_), roads_->root());
 
     g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus_in), this);
     g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus_out), this);
@@ -131,6 +151,13 @@ void WebWindow::build() {
     g_signal_connect(content_manager_, kMessageSignal, G_CALLBACK(on_message), this);
     g_signal_connect(view_, "user-message-received", G_CALLBACK(on_user_message), this);
 
+    if (related != nullptr) {
+        // WebKit loads the page itself and says when the window may be shown.
+        g_signal_connect(view_, "ready-to-show", G_CALLBACK(on_ready_to_show), this);
+        g_signal_connect(view_, "close", G_CALLBACK(on_close_request), this);
+        g_signal_connect(view_, "notify::title", G_CALLBACK(on_title), this);
+        return;
+    }
     webkit_web_view_load_uri(view_, local_url(spec_.page).c_str());
     gtk_widget_show_all(window_);
 }
@@ -171,6 +198,10 @@ void WebWindow::destroyed() {
     emit(WindowEvent::closed);
     // Listeners may hold this window's handle; dropping them breaks that cycle.
     listeners_.clear();
+    for (const auto& popup : std::vector{popups_}) {
+        popup->close();
+    }
+    roads_.reset();
     g_signal_handlers_disconnect_by_data(content_manager_, this);
     g_signal_handlers_disconnect_by_data(view_, this);
     g_signal_handlers_disconnect_by_data(window_, this);
@@ -211,7 +242,10 @@ void WebWindow::on_destroy(GtkWidget*, gpointer self) {
 
 gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                      WebKitPolicyDecisionType type, gpointer self) {
-    return static_cast<WebWindow*>(self)->decide_navigation(decision, type) ? TRUE : FALSE;
+    auto& window = *static_cast<WebWindow*>(self);
+    return window.decide_navigation(decision, type) || window.roads_->decide(decision, type)
+               ? TRUE
+               : FALSE;
 }
 
 // Every navigation of every frame comes here before its request; which frame it is for is known
@@ -310,8 +344,19 @@ void WebWindow::receive_message(JSCValue* message, WebKitScriptMessageReply* rep
     const GString text{jsc_value_is_string(message) ? jsc_value_to_string(message) : nullptr};
     const char* uri = webkit_web_view_get_uri(view_);
     const CallSite site{spec_.label, spec_.label, uri != nullptr ? uri : ""};
+    auto responder =
+        std::make_shared<Responder>(reply_responder(reply, message, services_.main_thread));
     services_.on_call(text ? std::string_view{text.get()} : std::string_view{}, site,
-                      reply_responder(reply, message, services_.main_thread));
+                      Responder{[alive = page_alive_, responder](CommandResult result) {
+                          if (alive->load()) {
+                              responder->respond(std::move(result));
+                          }
+                      }});
+}
+
+void WebWindow::page_lost() {
+    page_alive_->store(false);
+    page_alive_ = std::make_shared<std::atomic<bool>>(true);
 }
 
 }  // namespace ventarol::shell::gtk

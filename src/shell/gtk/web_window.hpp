@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "shell/bridge.hpp"
 #include "shell/gtk/navigation_guard.hpp"
 #include "shell/gtk/main_thread.hpp"
+#include "shell/gtk/web_roads.hpp"
 #include "shell/window.hpp"
 
 namespace ventarol::shell::gtk {
@@ -46,7 +48,7 @@ class WebKitEngine final : public Engine, public UserAgentCapability {
     WebKitSettings* settings_;
 };
 
-class WebWindow final : public Window {
+class WebWindow final : public Window, public std::enable_shared_from_this<WebWindow> {
   public:
     // Creates the window, starts loading its page and shows it.
     static std::shared_ptr<WebWindow> open(WindowSpec spec, WindowServices services);
@@ -65,7 +67,13 @@ class WebWindow final : public Window {
     void stop_loading();
 
   private:
-    void build();
+    // `related`: the web view of the window whose page asked for this one, whose web process,
+    // settings and policies it shares; it then shows the page that view's request names.
+    void build(WebKitWebView* related = nullptr);
+    // A new window sharing this one's web process, settings and policies; WebKit or the caller
+    // loads its page and shows it.
+    std::shared_ptr<WebWindow> open_popup();
+    void page_lost();
     void emit(WindowEvent event);
     void destroyed();
     bool decide_navigation(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
@@ -86,6 +94,9 @@ class WebWindow final : public Window {
     static gboolean on_message(WebKitUserContentManager* manager, JSCValue* message,
                                WebKitScriptMessageReply* reply, gpointer self);
     static gboolean on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpointer self);
+    static void on_ready_to_show(WebKitWebView* view, gpointer self);
+    static void on_close_request(WebKitWebView* view, gpointer self);
+    static void on_title(WebKitWebView* view, GParamSpec* spec, gpointer self);
 
     WindowSpec spec_;
     WindowServices services_;
@@ -96,6 +107,12 @@ class WebWindow final : public Window {
     WebKitSettings* settings_ = nullptr;
     std::optional<WebKitEngine> engine_;
     PendingAddresses refused_;  // sent to the extension, not yet reported stopped
+    std::optional<WebRoads> roads_;
+    // Windows this window's pages opened; they close with it.
+    std::vector<std::shared_ptr<WebWindow>> popups_;
+    unsigned popups_opened_ = 0;
+    // Cleared when the page's web process dies: its pending calls are then not answered.
+    std::shared_ptr<std::atomic<bool>> page_alive_ = std::make_shared<std::atomic<bool>>(true);
 };
 
 }  // namespace ventarol::shell::gtk

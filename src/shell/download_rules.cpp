@@ -1,0 +1,121 @@
+#include "shell/download_rules.hpp"
+
+#include <algorithm>
+
+namespace ventarol::shell {
+
+namespace {
+
+constexpr std::string_view kFallbackName = "download";
+constexpr std::string_view kBlanks = " \t";
+
+// Where the extension starts ("relatorio.pdf" -> 9); npos for none (a leading dot is none).
+std::size_t extension_start(std::string_view name) {
+    const auto dot = name.rfind('.');
+    return dot == 0 || dot == std::string_view::npos ? std::string_view::npos : dot;
+}
+
+// `text` cut to at most `bytes` bytes without splitting a UTF-8 sequence.
+std::string_view cut_utf8(std::string_view text, std::size_t bytes) {
+    if (text.size() <= bytes) {
+        return text;
+    }
+    while (bytes > 0 && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80) {
+        --bytes;
+    }
+    return text.substr(0, bytes);
+}
+
+std::string_view trim(std::string_view text, std::string_view characters) {
+    const auto first = text.find_first_not_of(characters);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(characters) - first + 1);
+}
+
+}  // namespace
+
+bool same_origin_download(const base::Url& download, const base::Url& page) {
+    std::optional<base::Url> inner;
+    if (download.scheme() == "blob") {
+        auto parsed = base::Url::parse(download.path());
+        if (!parsed) {
+            return false;
+        }
+        inner = std::move(*parsed);
+    }
+    const base::Url& source = inner ? *inner : download;
+    if (source.scheme() == "blob" || source.scheme() == "data" || !source.host() || !page.host()) {
+        return false;
+    }
+    return source.scheme() == page.scheme() && *source.host() == *page.host() &&
+           source.port() == page.port();
+}
+
+bool is_attachment(std::string_view content_disposition) {
+    const auto type = trim(content_disposition.substr(0, content_disposition.find(';')), kBlanks);
+    constexpr std::string_view kAttachment = "attachment";
+    return type.size() == kAttachment.size() &&
+           std::ranges::equal(type, kAttachment, [](char a, char b) {
+               return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b;
+           });
+}
+
+std::filesystem::path download_folder(const std::optional<std::string>& configured,
+                                      const std::filesystem::path& home) {
+    if (configured && !configured->empty()) {
+        const std::filesystem::path folder{*configured};
+        if (folder.is_absolute() &&
+            folder.lexically_normal() / "" != home.lexically_normal() / "") {
+            return folder;
+        }
+    }
+    return home / "Downloads";
+}
+
+std::string download_file_name(std::string_view suggested) {
+    const auto separator = suggested.find_last_of("/\\");
+    if (separator != std::string_view::npos) {
+        suggested = suggested.substr(separator + 1);
+    }
+    std::string clean;
+    for (const char c : suggested) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F) {
+            clean += c;
+        }
+    }
+    // Blanks and dots in front, in any mix, all go: no name may start with a dot.
+    std::string_view name = clean;
+    name = trim(name.substr(std::min(name.find_first_not_of(". \t"), name.size())), kBlanks);
+    if (name.empty()) {
+        return std::string{kFallbackName};
+    }
+    if (name.size() <= kMaxNameBytes) {
+        return std::string{name};
+    }
+    const auto dot = extension_start(name);
+    const auto extension = dot != std::string_view::npos && name.size() - dot < kMaxNameBytes / 2
+                               ? name.substr(dot)
+                               : std::string_view{};
+    return std::string{cut_utf8(name, kMaxNameBytes - extension.size())} + std::string{extension};
+}
+
+std::string numbered_name(const std::string& name, unsigned number) {
+    const auto dot = extension_start(name);
+    const auto stem = dot == std::string::npos ? name : name.substr(0, dot);
+    const auto extension = dot == std::string::npos ? std::string{} : name.substr(dot);
+    return stem + " (" + std::to_string(number) + ")" + extension;
+}
+
+std::filesystem::path free_path(const std::filesystem::path& folder, const std::string& name,
+                                const std::function<bool(const std::filesystem::path&)>& taken) {
+    auto path = folder / name;
+    for (unsigned number = 1; taken(path); ++number) {
+        path = folder / numbered_name(name, number);
+    }
+    return path;
+}
+
+}  // namespace ventarol::shell

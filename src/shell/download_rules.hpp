@@ -1,0 +1,43 @@
+#pragma once
+
+// Where a downloaded file goes and under which name: the user's download folder, a name of its
+// own that is never hidden and never that of a file already there.
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/url.hpp"
+
+namespace ventarol::shell {
+
+// Whether a download the page started itself (a link with a `download` attribute, a blob it
+// made) is the page's own: its address has the page's origin (for a blob, the origin it was
+// made in). The engine honours a `download` attribute only for such addresses and for data:
+// ones, which any frame can make, so those are not.
+bool same_origin_download(const base::Url& download, const base::Url& page);
+
+// Whether a Content-Disposition header value asks for the body to be saved as a file.
+bool is_attachment(std::string_view content_disposition);
+
+// The configured download folder when it is an absolute path other than the home folder
+// itself; otherwise "Downloads" in the home folder.
+std::filesystem::path download_folder(const std::optional<std::string>& configured,
+                                      const std::filesystem::path& home);
+
+// The name a suggested file name is saved under: its last path component, without control
+// characters, surrounding blanks or leading dots, at most kMaxNameBytes bytes (the extension
+// kept); "download" when nothing is left.
+std::string download_file_name(std::string_view suggested);
+inline constexpr std::size_t kMaxNameBytes = 200;
+
+// `name` with " (N)" before its extension: "relatorio.pdf", 1 -> "relatorio (1).pdf".
+std::string numbered_name(const std::string& name, unsigned number);
+
+// The first of `name`, `name (1)`, `name (2)`, ... in `folder` that `taken` does not report.
+std::filesystem::path free_path(const std::filesystem::path& folder, const std::string& name,
+                                const std::function<bool(const std::filesystem::path&)>& taken);
+
+}  // namespace ventarol::shell

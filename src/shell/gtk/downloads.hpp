@@ -1,0 +1,52 @@
+#pragma once
+
+// The downloads of one window. A download is kept only when the window accepts it (its page
+// may download, and the download is the top frame's own); any other is cancelled as it starts,
+// before anything is written. A kept file is written under a temporary name in the user's
+// download folder and moved to its own free name once complete; the window's strip shows its
+// progress and its end.
+
+#include <webkit2/webkit2.h>
+
+#include <filesystem>
+#include <functional>
+#include <list>
+#include <memory>
+#include <string>
+
+#include "shell/gtk/window_chrome.hpp"
+
+namespace ventarol::shell::gtk {
+
+class WindowDownloads {
+  public:
+    // Whether the window keeps a download of `uri`; `top_frame_response` tells that it is the
+    // top frame's own document arriving as a file.
+    using Acceptance = std::function<bool(const char* uri, bool top_frame_response)>;
+
+    WindowDownloads(WebKitWebContext* context, WebKitWebView* view, WindowChrome& chrome,
+                    Acceptance accepts);
+    WindowDownloads(const WindowDownloads&) = delete;
+    WindowDownloads& operator=(const WindowDownloads&) = delete;
+    // Cancels what is still downloading; its temporary file goes.
+    ~WindowDownloads();
+
+    // A response of the top frame's own document is about to become a download: the next
+    // download of this view is the top frame's.
+    void expect_top_frame_download() { ++expected_; }
+
+    struct Active;
+
+  private:
+    static void on_started(WebKitWebContext* context, WebKitDownload* download, gpointer self);
+    void start(WebKitDownload* download);
+
+    WebKitWebContext* context_;
+    WebKitWebView* view_;
+    WindowChrome& chrome_;
+    Acceptance accepts_;
+    unsigned expected_ = 0;
+    std::list<std::unique_ptr<Active>> active_;
+};
+
+}  // namespace ventarol::shell::gtk

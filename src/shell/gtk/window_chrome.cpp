@@ -1,0 +1,220 @@
+#include "shell/gtk/window_chrome.hpp"
+
+#include <utility>
+
+#include "shell/gtk/gobject.hpp"
+
+namespace ventarol::shell::gtk {
+
+namespace {
+
+constexpr guint kNoticeSeconds = 6;
+constexpr int kActionResponse = 1;
+constexpr char kFindPlaceholder[] = "Localizar na página";
+constexpr char kFindPrevious[] = "Anterior";
+constexpr char kFindNext[] = "Próximo";
+constexpr char kFindNothing[] = "Nenhum resultado";
+constexpr char kClose[] = "Fechar";
+
+GtkWidget* icon_button(const char* icon, const char* tooltip) {
+    GtkWidget* button = gtk_button_new_from_icon_name(icon, GTK_ICON_SIZE_MENU);
+    gtk_widget_set_tooltip_text(button, tooltip);
+    gtk_button_set_relief(GTK_BUTTON(button), GTK_RELIEF_NONE);
+    return button;
+}
+
+// Bars below the page take the theme's own colours, not the window's background around it.
+void paint_as_bar(GtkWidget* widget) {
+    const GObjectPtr<GtkCssProvider> provider{gtk_css_provider_new()};
+    gtk_css_provider_load_from_data(
+        provider.get(),
+        "* { background-color: @theme_bg_color; color: @theme_fg_color; "
+        "border-top: 1px solid @borders; }",
+        -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(widget),
+                                   GTK_STYLE_PROVIDER(provider.get()),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
+}  // namespace
+
+WindowChrome::WindowChrome(WebKitWebView* view) : view_(view) {
+    root_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+
+    notice_bar_ = gtk_info_bar_new();
+    gtk_info_bar_set_show_close_button(GTK_INFO_BAR(notice_bar_), TRUE);
+    notice_label_ = gtk_label_new(nullptr);
+    gtk_label_set_line_wrap(GTK_LABEL(notice_label_), TRUE);
+    gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(notice_bar_))),
+                      notice_label_);
+    g_signal_connect(notice_bar_, "response", G_CALLBACK(on_notice_response), this);
+    gtk_widget_set_no_show_all(notice_bar_, TRUE);
+
+    find_bar_ = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
+    paint_as_bar(find_bar_);
+    gtk_container_set_border_width(GTK_CONTAINER(find_bar_), 4);
+    find_entry_ = gtk_search_entry_new();
+    gtk_entry_set_placeholder_text(GTK_ENTRY(find_entry_), kFindPlaceholder);
+    gtk_entry_set_width_chars(GTK_ENTRY(find_entry_), 30);
+    GtkWidget* previous = icon_button("go-up-symbolic", kFindPrevious);
+    GtkWidget* next = icon_button("go-down-symbolic", kFindNext);
+    find_status_ = gtk_label_new(nullptr);
+    GtkWidget* close = icon_button("window-close-symbolic", kClose);
+    gtk_box_pack_start(GTK_BOX(find_bar_), find_entry_, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(find_bar_), previous, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(find_bar_), next, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(find_bar_), find_status_, FALSE, FALSE, 0);
+    gtk_box_pack_end(GTK_BOX(find_bar_), close, FALSE, FALSE, 0);
+    g_signal_connect(find_entry_, "search-changed", G_CALLBACK(on_find_changed), this);
+    g_signal_connect(find_entry_, "activate", G_CALLBACK(on_find_next), this);
+    g_signal_connect(find_entry_, "next-match", G_CALLBACK(on_find_next), this);
+    g_signal_connect(find_entry_, "previous-match", G_CALLBACK(on_find_previous), this);
+    g_signal_connect(find_entry_, "stop-search", G_CALLBACK(on_find_stop), this);
+    g_signal_connect(next, "clicked", G_CALLBACK(on_find_next), this);
+    g_signal_connect(previous, "clicked", G_CALLBACK(on_find_previous), this);
+    g_signal_connect_swapped(
+        close, "clicked",
+        G_CALLBACK(+[](gpointer self) { static_cast<WindowChrome*>(self)->close_find(); }), this);
+    WebKitFindController* finder = webkit_web_view_get_find_controller(view_);
+    g_signal_connect(finder, "failed-to-find-text", G_CALLBACK(on_find_failed), this);
+    g_signal_connect(finder, "found-text", G_CALLBACK(on_found), this);
+    gtk_widget_show_all(find_bar_);
+    gtk_widget_set_no_show_all(find_bar_, TRUE);
+    gtk_widget_hide(find_bar_);
+
+    downloads_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    paint_as_bar(downloads_);
+    gtk_widget_set_no_show_all(downloads_, TRUE);
+
+    gtk_box_pack_start(GTK_BOX(root_), notice_bar_, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(root_), GTK_WIDGET(view_), TRUE, TRUE, 0);
+    gtk_box_pack_start(GTK_BOX(root_), find_bar_, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(root_), downloads_, FALSE, FALSE, 0);
+}
+
+WindowChrome::~WindowChrome() {
+    cancel_notice_timeout();
+    g_signal_handlers_disconnect_by_data(webkit_web_view_get_find_controller(view_), this);
+}
+
+void WindowChrome::notice(const std::string& text, const std::string& button,
+                          std::function<void()> action) {
+    cancel_notice_timeout();
+    gtk_label_set_text(GTK_LABEL(notice_label_), text.c_str());
+    if (notice_button_ != nullptr) {
+        gtk_widget_destroy(notice_button_);
+        notice_button_ = nullptr;
+    }
+    notice_action_ = std::move(action);
+    if (!button.empty()) {
+        notice_button_ =
+            gtk_info_bar_add_button(GTK_INFO_BAR(notice_bar_), button.c_str(), kActionResponse);
+        gtk_info_bar_set_message_type(GTK_INFO_BAR(notice_bar_), GTK_MESSAGE_WARNING);
+    } else {
+        gtk_info_bar_set_message_type(GTK_INFO_BAR(notice_bar_), GTK_MESSAGE_INFO);
+        notice_timeout_ = g_timeout_add_seconds(kNoticeSeconds, on_notice_timeout, this);
+    }
+    gtk_widget_show_all(gtk_info_bar_get_content_area(GTK_INFO_BAR(notice_bar_)));
+    gtk_widget_show_all(gtk_info_bar_get_action_area(GTK_INFO_BAR(notice_bar_)));
+    gtk_widget_show(notice_bar_);
+}
+
+void WindowChrome::hide_notice() {
+    cancel_notice_timeout();
+    gtk_widget_hide(notice_bar_);
+}
+
+void WindowChrome::cancel_notice_timeout() {
+    if (notice_timeout_ != 0) {
+        g_source_remove(notice_timeout_);
+        notice_timeout_ = 0;
+    }
+}
+
+void WindowChrome::on_notice_response(GtkInfoBar*, int response, gpointer self) {
+    auto& chrome = *static_cast<WindowChrome*>(self);
+    chrome.hide_notice();
+    if (response == kActionResponse && chrome.notice_action_) {
+        // The action may show a new notice; it runs on a copy.
+        auto action = chrome.notice_action_;
+        action();
+    }
+}
+
+gboolean WindowChrome::on_notice_timeout(gpointer self) {
+    auto& chrome = *static_cast<WindowChrome*>(self);
+    chrome.notice_timeout_ = 0;
+    gtk_widget_hide(chrome.notice_bar_);
+    return G_SOURCE_REMOVE;
+}
+
+void WindowChrome::open_find() {
+    gtk_widget_show(find_bar_);
+    gtk_widget_grab_focus(find_entry_);
+    search();
+}
+
+void WindowChrome::close_find() {
+    webkit_find_controller_search_finish(webkit_web_view_get_find_controller(view_));
+    gtk_label_set_text(GTK_LABEL(find_status_), "");
+    gtk_widget_hide(find_bar_);
+    gtk_widget_grab_focus(GTK_WIDGET(view_));
+}
+
+void WindowChrome::search() {
+    WebKitFindController* finder = webkit_web_view_get_find_controller(view_);
+    const char* text = gtk_entry_get_text(GTK_ENTRY(find_entry_));
+    gtk_label_set_text(GTK_LABEL(find_status_), "");
+    if (text == nullptr || *text == '\0') {
+        webkit_find_controller_search_finish(finder);
+        return;
+    }
+    webkit_find_controller_search(
+        finder, text, WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE | WEBKIT_FIND_OPTIONS_WRAP_AROUND,
+        G_MAXUINT);
+}
+
+void WindowChrome::on_find_changed(GtkSearchEntry*, gpointer self) {
+    static_cast<WindowChrome*>(self)->search();
+}
+
+void WindowChrome::on_find_next(GtkWidget*, gpointer self) {
+    webkit_find_controller_search_next(
+        webkit_web_view_get_find_controller(static_cast<WindowChrome*>(self)->view_));
+}
+
+void WindowChrome::on_find_previous(GtkWidget*, gpointer self) {
+    webkit_find_controller_search_previous(
+        webkit_web_view_get_find_controller(static_cast<WindowChrome*>(self)->view_));
+}
+
+void WindowChrome::on_find_stop(GtkSearchEntry*, gpointer self) {
+    static_cast<WindowChrome*>(self)->close_find();
+}
+
+void WindowChrome::on_find_failed(WebKitFindController*, gpointer self) {
+    gtk_label_set_text(GTK_LABEL(static_cast<WindowChrome*>(self)->find_status_), kFindNothing);
+}
+
+void WindowChrome::on_found(WebKitFindController*, guint, gpointer self) {
+    gtk_label_set_text(GTK_LABEL(static_cast<WindowChrome*>(self)->find_status_), "");
+}
+
+void WindowChrome::remove_download_row(GtkWidget* row) {
+    gtk_widget_destroy(row);
+    GList* rows = gtk_container_get_children(GTK_CONTAINER(downloads_));
+    if (rows == nullptr) {
+        gtk_widget_hide(downloads_);
+    }
+    g_list_free(rows);
+}
+
+GtkWidget* WindowChrome::add_download_row() {
+    GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+    gtk_container_set_border_width(GTK_CONTAINER(row), 4);
+    gtk_box_pack_start(GTK_BOX(downloads_), row, FALSE, FALSE, 0);
+    gtk_widget_show(downloads_);
+    return row;
+}
+
+}  // namespace ventarol::shell::gtk

@@ -1,0 +1,64 @@
+#pragma once
+
+// What a window shows around its web view: a find bar, a notice with an optional button, and a
+// strip of downloads. All of it is hidden until needed; the view fills the rest.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <string>
+
+namespace ventarol::shell::gtk {
+
+class WindowChrome {
+  public:
+    // Builds the widgets around `view`; `root()` goes into the window.
+    explicit WindowChrome(WebKitWebView* view);
+    WindowChrome(const WindowChrome&) = delete;
+    WindowChrome& operator=(const WindowChrome&) = delete;
+    ~WindowChrome();
+
+    GtkWidget* root() const { return root_; }
+
+    // Shows `text`; with a button label, a button that runs `action` and hides the notice. A
+    // notice without a button hides itself after a few seconds.
+    void notice(const std::string& text, const std::string& button = {},
+                std::function<void()> action = {});
+    void hide_notice();
+
+    // Opens the find bar and puts the cursor in it.
+    void open_find();
+    void close_find();
+
+    // Adds a row to the downloads strip and returns it; rows live until the user closes them.
+    GtkWidget* add_download_row();
+    // Drops a row; the strip goes when its last row does.
+    void remove_download_row(GtkWidget* row);
+
+  private:
+    static void on_notice_response(GtkInfoBar* bar, int response, gpointer self);
+    static gboolean on_notice_timeout(gpointer self);
+    static void on_find_changed(GtkSearchEntry* entry, gpointer self);
+    static void on_find_next(GtkWidget* widget, gpointer self);
+    static void on_find_previous(GtkWidget* widget, gpointer self);
+    static void on_find_stop(GtkSearchEntry* entry, gpointer self);
+    static void on_find_failed(WebKitFindController* controller, gpointer self);
+    static void on_found(WebKitFindController* controller, guint matches, gpointer self);
+    void search();
+    void cancel_notice_timeout();
+
+    WebKitWebView* view_;
+    GtkWidget* root_;
+    GtkWidget* notice_bar_;
+    GtkWidget* notice_label_;
+    GtkWidget* notice_button_ = nullptr;
+    std::function<void()> notice_action_;
+    guint notice_timeout_ = 0;
+    GtkWidget* find_bar_;
+    GtkWidget* find_entry_;
+    GtkWidget* find_status_;
+    GtkWidget* downloads_;
+};
+
+}  // namespace ventarol::shell::gtk

@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# The real program in the sandbox under Xvfb: the web process that shows the site's page is
+# killed. One road per run (the first argument):
+#   reload   the page comes back by itself
+#   again    killed again right after it came back: the window does not reload a second time
+#            but shows a notice whose "Recarregar" button brings the page back
+#
+# Usage: crash_e2e.sh ROAD PATH-TO-VENTAROL
+set -uo pipefail
+
+road=${1:?usage: crash_e2e.sh ROAD PATH-TO-VENTAROL}
+program=$(readlink -f "${2:?usage: crash_e2e.sh ROAD PATH-TO-VENTAROL}")
+# shellcheck source=e2e_lib.sh
+source "$(dirname "$(readlink -f "$0")")/e2e_lib.sh"
+host=app.ventarol.com.br
+
+cat >"$work/site/entrar.html" <<'EOF'
+<!DOCTYPE html>
+<html><head><meta charset="utf-8"></head><body>
+<script>
+window.addEventListener("load", () => fetch("/report?name=carregada&outcome=null", { cache: "no-store" }));
+</script></body></html>
+EOF
+cat >"$work/server.conf" <<'EOF'
+location = /entrar { default_type text/html; try_files /entrar.html =404; }
+location = /report { return 204; }
+EOF
+
+# Inside: each time the page has loaded as often as the web process was killed so far (plus
+# one), the web process showing it is killed, up to the road's number of kills. After one kill,
+# done once the page came back; after two, 8 s later the notice's button is clicked, and done
+# once the page came back (or 12 s later).
+case $road in
+reload) echo "kills=1" >"$work/finished.sh" ;;
+again) echo "kills=2" >"$work/finished.sh" ;;
+*)
+    echo "unknown road: $road" >&2
+    exit 2
+    ;;
+esac
+cat >>"$work/finished.sh" <<'EOF'
+killed=0
+last_kill_at=""
+loads() { grep -c $'^GET\t/report?name=carregada&' "$SANDBOX_ACCESS_LOG"; }
+# The program's web processes: its descendants named WebKitWebProcess (as far as the kernel
+# keeps the name).
+web_processes() {
+    local queue=("$pid") next child
+    while [ ${#queue[@]} -gt 0 ]; do
+        next=("${queue[@]:1}")
+        for child in $(cat /proc/"${queue[0]}"/task/*/children 2>/dev/null); do
+            next+=("$child")
+            [ "$(cat /proc/"$child"/comm 2>/dev/null)" = WebKitWebProces ] && echo "$child"
+        done
+        queue=("${next[@]}")
+    done
+}
+finished() {
+    local count
+    count=$(loads)
+    if [ "$killed" -lt "$kills" ] && [ "$count" -eq $((killed + 1)) ]; then
+        local victims
+        victims=$(web_processes)
+        [ -n "$victims" ] || return 1
+        # shellcheck disable=SC2086
+        kill -KILL $victims
+        killed=$((killed + 1))
+        last_kill_at=$SECONDS
+        echo "$killed" >"$out/kills"
+        return 1
+    fi
+    [ "$killed" -eq "$kills" ] || return 1
+    [ "$kills" -eq 1 ] && [ "$count" -gt "$killed" ] && return 0
+    [ $((SECONDS - last_kill_at)) -ge 8 ] || return 1
+    if [ ! -f "$out/loads-before-button" ]; then
+        # The notice's "Recarregar" button, at the right end of the bar atop the window.
+        echo "$count" >"$out/loads-before-button"
+        xdotool mousemove --window "$(xdotool search --onlyvisible --name '^Ventarol$' | head -n1)" \
+            1169 22 click 1
+        return 1
+    fi
+    [ "$count" -gt "$(cat "$out/loads-before-button")" ] || [ $((SECONDS - last_kill_at)) -ge 20 ]
+}
+EOF
+
+run_program "$program" --site-host "$host" --server-conf "$work/server.conf"
+
+loads() { requests "/report?name=carregada&outcome=null" | wc -l; }
+case $road in
+reload)
+    check "the web process was killed" test "$(cat "$work/out/kills" 2>/dev/null)" = 1
+    check "the page came back by itself" test "$(loads)" -eq 2
+    ;;
+again)
+    check "the web process was killed twice" test "$(cat "$work/out/kills" 2>/dev/null)" = 2
+    check "the page came back once and not by itself after the second crash" \
+        test "$(cat "$work/out/loads-before-button" 2>/dev/null)" = 2
+    check "the notice's Recarregar button brought it back" test "$(loads)" -eq 3
+    ;;
+esac
+check "the program kept running" test -f "$work/out/still-running"
+
+finish

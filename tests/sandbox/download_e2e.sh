@@ -1,0 +1,180 @@
+#!/usr/bin/env bash
+# The real program in the sandbox under Xvfb: downloads. One road per run (the first argument):
+#   site    the site's page follows a link to a file the site serves as an attachment: the file
+#           lands whole in ~/Downloads (created, as XDG_DOWNLOAD_DIR is unset) next to the
+#           relatorio.pdf already there, as "relatorio (1).pdf", with nothing else left behind,
+#           and the window shows its downloads strip (the page's viewport gets shorter), whose
+#           "Abrir" button hands the file to xdg-open
+#   attribute  the same for a link with a `download` attribute naming the file
+#   blob    the same for a blob the page made from the site's file and saved through a detached
+#           link with a `download` attribute
+#   broken  the site's server goes away halfway through such a download: nothing is left in
+#           the folder, under the file's name or any other
+#   frame   a frame from another host inside the site's page asks for an attachment, by a link
+#           it follows and by its own address, and saves a blob it made: nothing is written, in
+#           ~/Downloads or elsewhere
+#
+# Usage: download_e2e.sh ROAD PATH-TO-VENTAROL
+set -uo pipefail
+
+road=${1:?usage: download_e2e.sh ROAD PATH-TO-VENTAROL}
+program=$(readlink -f "${2:?usage: download_e2e.sh ROAD PATH-TO-VENTAROL}")
+# shellcheck source=e2e_lib.sh
+source "$(dirname "$(readlink -f "$0")")/e2e_lib.sh"
+host=app.ventarol.com.br
+other=outro.example.org
+
+# Two MiB, so that the download takes more than one piece.
+head -c 2097152 /dev/urandom >"$work/site/relatorio.pdf"
+cp "$work/site/relatorio.pdf" "$work/site/arquivo.bin"
+cp "$work/site/relatorio.pdf" "$work/site/dados.bin"
+mkdir "$work/site/lento"
+cp "$work/site/relatorio.pdf" "$work/site/lento/relatorio.pdf"
+
+# A detached link to a blob made from the file at $1, saved as $2 by a script click (the way
+# web apps save what they made).
+blob_download() {
+    cat <<EOF
+fetch("$1").then((r) => r.blob()).then((blob) => {
+  const link = document.createElement("a");
+  link.href = URL.createObjectURL(blob);
+  link.download = "$2";
+  link.click();
+});
+EOF
+}
+
+case $road in
+site) content='<a id="baixar" href="/relatorio.pdf">relatório</a>' ;;
+broken) content='<a id="baixar" href="/lento/relatorio.pdf">relatório</a>' ;;
+attribute) content='<a id="baixar" download="relatorio.pdf" href="/dados.bin">relatório</a>' ;;
+blob) content="<script>window.addEventListener('load', () => { $(blob_download /relatorio.pdf relatorio.pdf) });</script>" ;;
+frame) content="<iframe src=\"https://$other/quadro\"></iframe><iframe src=\"https://$other/arquivo.bin?direto\"></iframe>" ;;
+*)
+    echo "unknown road: $road" >&2
+    exit 2
+    ;;
+esac
+cat >"$work/site/entrar.html" <<EOF
+<!DOCTYPE html>
+<html><head><meta charset="utf-8"></head><body>
+$content
+<script>
+const report = (name, outcome) => fetch("/report?name=" + name + "&outcome=" +
+  encodeURIComponent(JSON.stringify(outcome)), { cache: "no-store" });
+window.addEventListener("resize", () => report("altura-depois", window.innerHeight));
+window.addEventListener("load", async () => {
+  await report("altura", window.innerHeight);
+  const link = document.getElementById("baixar");
+  if (link) link.click();
+});
+</script></body></html>
+EOF
+cat >"$work/site/quadro.html" <<EOF
+<!DOCTYPE html>
+<html><body><a id="baixar" href="/arquivo.bin?link">arquivo</a>
+<script>window.addEventListener("load", () => {
+  $(blob_download /arquivo.bin?blob arquivo.bin)
+  setTimeout(() => document.getElementById("baixar").click(), 1000);
+});</script>
+</body></html>
+EOF
+
+cat >"$work/server.conf" <<'EOF'
+location ~ ^/(entrar|quadro)$ { default_type text/html; try_files /$1.html =404; }
+location = /report { return 204; }
+location ~ ^/(relatorio\.pdf|arquivo\.bin)$ {
+    default_type application/octet-stream;
+    add_header Content-Disposition 'attachment; filename="$1"';
+}
+location ~ ^/lento/(relatorio\.pdf)$ {
+    default_type application/octet-stream;
+    add_header Content-Disposition 'attachment; filename="$1"';
+    limit_rate 128k;
+}
+EOF
+
+# Inside: ~/Downloads already holds a relatorio.pdf. Site: once the downloaded file is complete
+# under its final name and the page's viewport changed, what the folder holds is kept in out/
+# and the strip's "Abrir" is clicked; done when xdg-open was started. Broken: the server stops
+# 2 s after the download got its place in the folder; done 5 s later, keeping what the folder
+# then holds. Frame: done 5 s after the frame's three requests reached the other host, keeping
+# what the folder then holds.
+echo "road=$road size=$(stat -c %s "$work/site/relatorio.pdf")" >"$work/finished.sh"
+cat >>"$work/finished.sh" <<'EOF'
+downloads=$HOME/Downloads
+mkdir -p "$downloads"
+echo anterior >"$downloads/relatorio.pdf"
+requested_at=""
+keep() {
+    (cd "$downloads" && ls -A) >"$out/listing"
+    find "$SANDBOX_DIR" -name 'arquivo*' >"$out/elsewhere"
+    cp -a "$downloads/." "$out/downloads/" 2>/dev/null
+    return 0
+}
+mkdir -p "$out/downloads"
+finished() {
+    case $road in
+    site | attribute | blob)
+        [ "$(stat -c %s "$downloads/relatorio (1).pdf" 2>/dev/null)" = "$size" ] || return 1
+        grep -q $'^GET\t/report?name=altura-depois&' "$SANDBOX_ACCESS_LOG" || return 1
+        if [ ! -f "$out/expected-open" ]; then
+            keep
+            # The strip's "Abrir" button, after the file's name at the window's bottom left.
+            printf '%s' "$downloads/relatorio (1).pdf" >"$out/expected-open"
+            xdotool mousemove --window "$(xdotool search --onlyvisible --name '^Ventarol$' | head -n1)" \
+                202 778 click 1
+        fi
+        compgen -G "$out/opened.*" >/dev/null
+        ;;
+    broken)
+        compgen -G "$downloads/relatorio.pdf.part*" >/dev/null || [ -n "$requested_at" ] || return 1
+        [ -n "$requested_at" ] || requested_at=$SECONDS
+        if [ $((SECONDS - requested_at)) -ge 2 ] && [ ! -f "$out/stopped" ]; then
+            "$SANDBOX_CTL" nginx stop
+            : >"$out/stopped"
+        fi
+        [ $((SECONDS - requested_at)) -ge 7 ] || return 1
+        keep
+        ;;
+    frame)
+        [ "$(grep -c $'^GET\t/arquivo.bin?' "$SANDBOX_ACCESS_LOG")" -ge 3 ] || return 1
+        [ -n "$requested_at" ] || requested_at=$SECONDS
+        [ $((SECONDS - requested_at)) -ge 5 ] || return 1
+        keep
+        ;;
+    esac
+}
+EOF
+
+run_program "$program" --site-host "$host" --extra-host "$other" --server-conf "$work/server.conf"
+
+case $road in
+site | attribute | blob)
+    check "the file landed whole as relatorio (1).pdf" \
+        cmp "$work/site/relatorio.pdf" "$work/out/downloads/relatorio (1).pdf"
+    check "the file already there is untouched" \
+        test "$(cat "$work/out/downloads/relatorio.pdf" 2>/dev/null)" = anterior
+    check "nothing else is in the folder" \
+        test "$(cat "$work/out/listing" 2>/dev/null)" = "$(printf 'relatorio (1).pdf\nrelatorio.pdf')"
+    check "its Abrir button handed the file to xdg-open" \
+        opened_with "$(cat "$work/out/expected-open" 2>/dev/null)"
+    before=$(report "$host" altura)
+    after=$(report "$host" altura-depois)
+    check "the downloads strip took room from the page ($before -> $after)" \
+        test -n "$before" -a -n "$after" -a "${after:-0}" -lt "${before:-0}"
+    ;;
+broken)
+    check "the server stopped during the download" test -f "$work/out/stopped"
+    check "nothing was left in the folder" test "$(cat "$work/out/listing" 2>/dev/null)" = relatorio.pdf
+    ;;
+frame)
+    check "the frame's three requests reached the other host" test \
+        "$(requests '/arquivo.bin?link' | wc -l)$(requests '/arquivo.bin?direto' | wc -l)$(requests '/arquivo.bin?blob' | wc -l)" = 111
+    check "nothing was written" test "$(cat "$work/out/listing" 2>/dev/null)" = relatorio.pdf -a \
+        -f "$work/out/elsewhere" -a ! -s "$work/out/elsewhere"
+    ;;
+esac
+check "the program kept running" test -f "$work/out/still-running"
+
+finish

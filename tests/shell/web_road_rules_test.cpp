@@ -1,0 +1,138 @@
+// The decisions behind a window's web roads: where an address goes by its scheme, what a crash
+// of the web process leads to, and where a download is saved.
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <tuple>
+
+#include "shell/crash_rule.hpp"
+#include "shell/download_rules.hpp"
+#include "shell/scheme_route.hpp"
+
+namespace ventarol::shell {
+namespace {
+
+TEST(SchemeRoute, SendsEachSchemeWhereItBelongs) {
+    const std::vector<std::pair<std::string_view, SchemeRoute>> cases = {
+        {"https", SchemeRoute::engine},      {"http", SchemeRoute::engine},
+        {"ventarol", SchemeRoute::engine},   {"about", SchemeRoute::engine},
+        {"data", SchemeRoute::engine},       {"blob", SchemeRoute::engine},
+        {"javascript", SchemeRoute::engine}, {"mailto", SchemeRoute::desktop},
+        {"tel", SchemeRoute::desktop},       {"whatsapp", SchemeRoute::desktop},
+        {"file", SchemeRoute::never},        {"ftp", SchemeRoute::ask},
+        {"zoommtg", SchemeRoute::ask},       {"ws", SchemeRoute::ask},
+        {"mailtox", SchemeRoute::ask},
+    };
+    for (const auto& [scheme, route] : cases) {
+        SCOPED_TRACE(scheme);
+        EXPECT_EQ(scheme_route(scheme), route);
+    }
+}
+
+TEST(CrashRule, ReloadsOnceThenAsksWhileCrashesFollowSoonAfter) {
+    using namespace std::chrono_literals;
+    CrashRule rule;
+    const CrashRule::Clock::time_point start{};
+    EXPECT_EQ(rule.crashed(start), CrashAnswer::reload);
+    EXPECT_EQ(rule.crashed(start + 5s), CrashAnswer::ask_user);
+    EXPECT_EQ(rule.crashed(start + 10s), CrashAnswer::ask_user);
+    // The user reloads; a crash soon after that asks again, a later one reloads by itself.
+    rule.reloaded_by_user(start + 20s);
+    EXPECT_EQ(rule.crashed(start + 30s), CrashAnswer::ask_user);
+    EXPECT_EQ(rule.crashed(start + 20s + CrashRule::kSoon), CrashAnswer::reload);
+    EXPECT_EQ(rule.crashed(start + 20s + CrashRule::kSoon * 2 + 1s), CrashAnswer::reload);
+}
+
+TEST(DownloadRules, CleansSuggestedNames) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"relatorio.pdf", "relatorio.pdf"},
+        {".bashrc", "bashrc"},
+        {"...", "download"},
+        {"", "download"},
+        {" . .profile ", "profile"},
+        {"../../.config/autostart/x.desktop", "x.desktop"},
+        {"C:\\Users\\a\\notas.txt", "notas.txt"},
+        {"a\nb\tc\x7f.txt", "abc.txt"},
+        {"Relatório de março.xlsx", "Relatório de março.xlsx"},
+    };
+    for (const auto& [suggested, name] : cases) {
+        SCOPED_TRACE(suggested);
+        EXPECT_EQ(download_file_name(suggested), name);
+    }
+}
+
+TEST(DownloadRules, CutsLongNamesOnACharacterBoundaryKeepingTheExtension) {
+    std::string long_name;
+    for (int i = 0; i < 150; ++i) {
+        long_name += "ç";  // two bytes each
+    }
+    const auto name = download_file_name(long_name + ".pdf");
+    EXPECT_LE(name.size(), kMaxNameBytes);
+    EXPECT_TRUE(name.ends_with("ç.pdf")) << name;
+}
+
+TEST(DownloadRules, NumbersNamesThatAreTaken) {
+    EXPECT_EQ(numbered_name("relatorio.pdf", 1), "relatorio (1).pdf");
+    EXPECT_EQ(numbered_name("LEIAME", 2), "LEIAME (2)");
+    EXPECT_EQ(numbered_name("dados.tar.gz", 3), "dados.tar (3).gz");
+
+    const std::set<std::filesystem::path> existing = {"/d/relatorio.pdf", "/d/relatorio (1).pdf",
+                                                      "/d/relatorio (3).pdf"};
+    const auto taken = [&](const std::filesystem::path& p) { return existing.contains(p); };
+    EXPECT_EQ(free_path("/d", "relatorio.pdf", taken), "/d/relatorio (2).pdf");
+    EXPECT_EQ(free_path("/d", "outro.pdf", taken), "/d/outro.pdf");
+}
+
+TEST(DownloadRules, TheDownloadFolderIsTheConfiguredOneOrDownloadsAtHome) {
+    const std::filesystem::path home{"/home/ana"};
+    const std::vector<std::pair<std::optional<std::string>, std::filesystem::path>> cases = {
+        {std::nullopt, "/home/ana/Downloads"},
+        {"", "/home/ana/Downloads"},
+        {"/home/ana/Transferências", "/home/ana/Transferências"},
+        {"/home/ana", "/home/ana/Downloads"},
+        {"/home/ana/", "/home/ana/Downloads"},
+        {"relativa", "/home/ana/Downloads"},
+    };
+    for (const auto& [configured, folder] : cases) {
+        SCOPED_TRACE(configured.value_or("(unset)"));
+        EXPECT_EQ(download_folder(configured, home), folder);
+    }
+}
+
+TEST(DownloadRules, APagesOwnDownloadsHaveItsOrigin) {
+    const std::string page = "https://app.ventarol.com.br/relatorios";
+    const std::string local = "ventarol://localhost/index.html";
+    const std::vector<std::tuple<std::string, std::string, bool>> cases = {
+        {"https://app.ventarol.com.br/arquivo.pdf", page, true},
+        {"blob:https://app.ventarol.com.br/0f6c1a2e-7d1b-4c55-9f0e-3b1f2a9d8c71", page, true},
+        {"ventarol://localhost/arquivo.txt", local, true},
+        {"https://app.ventarol.com.br:8443/arquivo.pdf", page, false},
+        {"http://app.ventarol.com.br/arquivo.pdf", page, false},
+        {"https://outro.example.org/arquivo.pdf", page, false},
+        {"blob:https://outro.example.org/0f6c1a2e-7d1b-4c55-9f0e-3b1f2a9d8c71", page, false},
+        {"blob:null/0f6c1a2e", page, false},
+        {"blob:blob:https://app.ventarol.com.br/x", page, false},
+        {"data:application/pdf;base64,JVBERi0=", page, false},
+        {"https://app.ventarol.com.br/arquivo.pdf", "about:blank", false},
+    };
+    for (const auto& [download, shown, same] : cases) {
+        SCOPED_TRACE(download + " on " + shown);
+        const auto download_url = base::Url::parse(download);
+        const auto page_url = base::Url::parse(shown);
+        ASSERT_TRUE(download_url && page_url);
+        EXPECT_EQ(same_origin_download(*download_url, *page_url), same);
+    }
+}
+
+TEST(DownloadRules, TellsAttachments) {
+    EXPECT_TRUE(is_attachment("attachment"));
+    EXPECT_TRUE(is_attachment("Attachment; filename=\"a.pdf\""));
+    EXPECT_TRUE(is_attachment(" attachment ;filename=a"));
+    EXPECT_FALSE(is_attachment("inline; filename=\"a.pdf\""));
+    EXPECT_FALSE(is_attachment("attachments"));
+    EXPECT_FALSE(is_attachment(""));
+}
+
+}  // namespace
+}  // namespace ventarol::shell
