@@ -76,13 +76,11 @@ std::string installation_error(const platform::ProgramEnd& end) {
     }
 }
 
-// Removes the package file (when written) and its folder; the first failure's text, if any.
+// Removes the package file and its folder; the first failure's text, if any.
 std::string remove_package(platform::PackageManagerOs& os, const std::filesystem::path& folder,
-                           const std::filesystem::path* file) {
-    if (file != nullptr) {
-        if (auto removed = os.remove_file(*file); !removed) {
-            return path_error_text(removed.error(), *file);
-        }
+                           const std::filesystem::path& file) {
+    if (auto removed = os.remove_file(file); !removed) {
+        return path_error_text(removed.error(), file);
     }
     if (auto removed = os.remove_dir(folder); !removed) {
         return path_error_text(removed.error(), folder);
@@ -136,12 +134,11 @@ base::Result<void> install_deb(std::span<const std::uint8_t> package, const Avai
         file = std::move(absolute);
     }
     if (auto written = write_package_file(os, file, package); !written) {
-        return std::unexpected(
-            with_removal(written.error().text, remove_package(os, *folder, nullptr)));
+        return std::unexpected(written.error());  // the file and its folder are gone already
     }
     if (auto shared = os.share_for_reading(*folder, file); !shared) {
         return std::unexpected(with_removal(path_error_text(shared.error(), *folder),
-                                            remove_package(os, *folder, &file)));
+                                            remove_package(os, *folder, file)));
     }
 
     // The same clean-up as before any hand-off, then the installation, waited for.
@@ -152,7 +149,7 @@ base::Result<void> install_deb(std::span<const std::uint8_t> package, const Avai
                                        install_arguments(file, installer.config));
 
     // The package file has served either way.
-    const std::string removal_error = remove_package(os, *folder, &file);
+    const std::string removal_error = remove_package(os, *folder, file);
     if (!ended) {
         return std::unexpected(with_removal(
             std::string(prompt_not_started_text) +

@@ -72,11 +72,14 @@ base::Error path_error(platform::OsError code, const std::filesystem::path& path
 }
 
 // The error that made deleting the installer file necessary, and the delete's own error when
-// that failed too: the file is then still there.
+// that failed too: the file is then still there. With `folder`, the emptied folder goes as well.
 base::Error with_failed_delete(base::Error error, platform::InstallerOs& os,
-                               const std::filesystem::path& file) {
+                               const std::filesystem::path& file,
+                               const std::filesystem::path* folder = nullptr) {
     if (auto removed = os.remove_file(file); !removed) {
         error.text += std::string(undeleted_file_text) + path_error(removed.error(), file).text;
+    } else if (folder != nullptr) {
+        (void)os.remove_dir(*folder);  // emptied: it served only this file
     }
     return error;
 }
@@ -111,12 +114,16 @@ base::Result<std::filesystem::path> create_temp_folder(platform::InstallerOs& os
     return base::fail(std::string(too_many_folders_text));
 }
 
-// Step 3: the package written to a file that did not exist; a partial file is deleted.
+// Step 3: the package written to a file that did not exist, in a folder made for it alone. On a
+// failure nothing stays: the partial file is deleted and then its folder (unless the delete
+// failed, which the error tells).
 base::Result<void> write_installer_file(platform::InstallerOs& os,
                                         const std::filesystem::path& file,
                                         std::span<const std::uint8_t> package) {
+    const std::filesystem::path folder = file.parent_path();
     auto created = os.create_new_file(file);
     if (!created) {
+        (void)os.remove_dir(folder);
         return std::unexpected(path_error(created.error(), file));
     }
     auto written = (*created)->write_all(package);
@@ -125,7 +132,8 @@ base::Result<void> write_installer_file(platform::InstallerOs& os,
     }
     if (!written) {
         created->reset();
-        return std::unexpected(with_failed_delete(path_error(written.error(), file), os, file));
+        return std::unexpected(
+            with_failed_delete(path_error(written.error(), file), os, file, &folder));
     }
     return {};
 }
@@ -201,7 +209,6 @@ base::Error hand_off(std::span<const std::uint8_t> package, const AvailableUpdat
     const std::filesystem::path file =
         *folder / (stem + "-installer" + std::string(extension(*kind)));
     if (auto written = write_installer_file(os, file, package); !written) {
-        (void)os.remove_dir(*folder);  // the folder served only this file
         return written.error();
     }
 
@@ -228,7 +235,8 @@ base::Error hand_off(std::span<const std::uint8_t> package, const AvailableUpdat
     if (installer.hold_running) {
         auto running = installer.hold_running();
         if (!running) {
-            return with_failed_delete(running.error(), os, file);
+            // The application ended while the file was written: nothing of it stays behind.
+            return with_failed_delete(running.error(), os, file, &*folder);
         }
         hold = std::move(*running);
     }

@@ -26,7 +26,8 @@ base::Error hand_off(std::span<const std::uint8_t> package, const AvailableUpdat
 
 // The hand-off's steps 2 and 3, shared with the other hand-offs: a new folder named `prefix`
 // followed by six random characters in the temporary folder, and a new file there holding all
-// of `package` (deleted again when it could not be written whole). Errors name the path.
+// of `package` (deleted again, with its folder, when it could not be written whole). Errors name
+// the path.
 base::Result<std::filesystem::path> create_updater_folder(platform::InstallerOs& os,
                                                           const std::string& prefix);
 base::Result<void> write_package_file(platform::InstallerOs& os, const std::filesystem::path& file,

@@ -357,7 +357,7 @@ TEST(InstallerHandOff, NothingIsWrittenOrStartedOnceTheApplicationHasEnded) {
     };
     const std::vector<Case> cases = {
         {0, {}},
-        {1, {"mkdir", "create", "before_exit", "remove"}},
+        {1, {"mkdir", "create", "before_exit", "remove", "rmdir"}},
         {2, {"mkdir", "create", "before_exit", "launch", "exit"}},
     };
     for (const Case& c : cases) {
@@ -382,6 +382,7 @@ TEST(InstallerHandOff, NothingIsWrittenOrStartedOnceTheApplicationHasEnded) {
 
         EXPECT_EQ(os.events, c.events) << c.running_answers;
         EXPECT_TRUE(os.files.empty() || c.running_answers == 2);
+        EXPECT_TRUE(os.folders.empty() || c.running_answers == 2) << "no empty folder is left";
         if (c.running_answers < 2) {
             EXPECT_EQ(error.text, "the application has ended");
         } else {
