@@ -8,7 +8,8 @@
 #   tests/windows/wine-in-sandbox with ventarol-release.exe.
 #
 # The site host is app.ventarol.com.br; other.ventarol.test resolves to the same nginx but is not
-# in its certificate. Keys, packages and signatures are made here, with minisign.
+# in its certificate. Keys, packages and signatures are made here, with minisign; the tampered
+# package's name is not ASCII, so that arguments and paths cross as UTF-8.
 set -euo pipefail
 here=$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")
 
@@ -24,7 +25,7 @@ if [ "${1:-}" != --inside ]; then
     minisign -G -W -p release.pub -s release.key </dev/null >/dev/null
     minisign -G -W -p other.pub -s other.key </dev/null >/dev/null
     printf 'MZ installer of 1.0.4\n' >Ventarol-1.0.4-setup.exe
-    printf 'MZ installer of 1.0.4!\n' >tampered.exe
+    printf 'MZ installer of 1.0.4!\n' >alterado-ção.exe
     sign() { minisign -S -s "$1" -m Ventarol-1.0.4-setup.exe -x "$2" -t "$3" </dev/null >/dev/null; }
     sign release.key good.minisig "version:1.0.4"
     sign other.key other-key.minisig "version:1.0.4"
@@ -117,7 +118,7 @@ verify() {
 }
 row "verify: a good package" verify 0 "" Ventarol-1.0.4-setup.exe good.minisig 1.0.4
 row "verify: a tampered package" verify 1 $'The signature verification failed\n' \
-    tampered.exe good.minisig 1.0.4
+    alterado-ção.exe good.minisig 1.0.4
 row "verify: another key" verify 1 \
     $'The signature was created with a different key than the one provided\n' \
     Ventarol-1.0.4-setup.exe other-key.minisig 1.0.4
