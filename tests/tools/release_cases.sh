@@ -54,7 +54,7 @@ shift
 files=$1 signature=$2
 shift 2
 tool=("$@")
-# shellcheck source=../sandbox/check_lib.sh
+# shellcheck source=tests/sandbox/check_lib.sh
 source "$here/../sandbox/check_lib.sh"
 printf '127.0.0.1\tother.ventarol.test\n' >>/etc/hosts
 cd "$files"

@@ -22,7 +22,7 @@ if [ "${1:-}" != --inside ]; then
 fi
 
 tool=$2
-# shellcheck source=../sandbox/check_lib.sh
+# shellcheck source=tests/sandbox/check_lib.sh
 source "$here/../sandbox/check_lib.sh"
 cd "$SANDBOX_DIR"
 tunnels=$SANDBOX_DIR/tunnels.log
@@ -53,7 +53,10 @@ endpoint=https://app.ventarol.com.br/desktop/latest.json
 answers() {
     local got=0
     wine "$tool" check --endpoint "$endpoint" --current-version 1.0.3 >/dev/null 2>err.txt || got=$?
-    [ "$got" = "$1" ] && [ "$(cat err.txt)" = "$2" ] || { echo "  status $got: $(cat err.txt)"; return 1; }
+    if [ "$got" != "$1" ] || [ "$(cat err.txt)" != "$2" ]; then
+        echo "  status $got: $(cat err.txt)"
+        return 1
+    fi
 }
 tunnel_count() { [ "$(grep -c "^CONNECT app.ventarol.com.br:443 " "$tunnels")" = "$1" ]; }
 # The proxy's listener may take a moment.
