@@ -18,6 +18,13 @@ case "$1" in
     # No display here: Wine's null graphics driver at once, rather than a failed attempt at X11
     # (and its desktop process) in every test that touches windows or the screen.
     "$wine" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1
+    # The server writes the registry to disk when it ends: restarted once, so that the prefix on
+    # disk is whole for the sandbox tests, which copy it.
+    # Wine's own services are started again here, detached from our output as above.
+    "$wineserver" -k
+    "$wineserver" -w
+    "$wineserver" -p </dev/null >/dev/null 2>&1
+    "$wine" wineboot </dev/null >/dev/null 2>&1
     ;;
   cleanup)
     "$wineserver" -k 2>/dev/null || true

@@ -3,12 +3,14 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <vector>
 
 #include "arguments.hpp"
+#include "platform/console.hpp"
 #include "subcommands.hpp"
 
 namespace ventarol::release_tool {
@@ -47,7 +49,9 @@ std::expected<Arguments, int> read_arguments(std::span<const std::string_view> a
 }
 
 base::Result<std::string> read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    // The path is UTF-8 text on every system.
+    std::ifstream in(std::filesystem::path(std::u8string(path.begin(), path.end())),
+                     std::ios::binary);
     if (!in) {
         return base::fail("cannot read " + path + ": " + std::strerror(errno));
     }
@@ -62,7 +66,9 @@ base::Result<std::string> read_file(const std::string& path) {
 
 int main(int argc, char** argv) {
     using namespace ventarol::release_tool;
-    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    ventarol::platform::use_binary_standard_streams();
+    const std::vector<std::string> arguments = ventarol::platform::program_arguments(argc, argv);
+    const std::vector<std::string_view> args(arguments.begin(), arguments.end());
     if (args.empty()) {
         return usage_error("no command given", kUsage);
     }

@@ -9,6 +9,8 @@
 #include "base/http/failure.hpp"
 #include "base/http/loop_core.hpp"
 #include "base/http/transfer.hpp"
+#include "platform/system_proxy.hpp"
+#include "platform/system_roots.hpp"
 
 namespace ventarol::http {
 
@@ -67,7 +69,21 @@ detail::Slist header_list(const Headers& headers, bool& ok) {
     return list;
 }
 
-bool configure(CURL* easy, const Options& options, const std::string& url, curl_slist* headers,
+// Where the system keeps its trusted roots in a store of its own (Windows), libcurl is given
+// them, so that it checks chain, revocation and host name itself rather than leaving the checks
+// to the TLS layer's automatic validation, which not every implementation of it makes.
+bool use_system_roots(CURL* easy) {
+    const std::optional<std::string> roots = platform::system_root_certificates();
+    if (!roots) {
+        return true;
+    }
+    curl_blob blob{const_cast<char*>(roots->data()), roots->size(), CURL_BLOB_COPY};
+    return curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob) == CURLE_OK;
+}
+
+// `system_proxy`: the proxy that the system's own settings name for the request, if any.
+bool configure(CURL* easy, const Options& options, const std::string& url,
+               const std::optional<std::string>& system_proxy, curl_slist* headers,
                detail::Transfer* transfer) {
     const bool https = url.starts_with("https:");
     bool ok = curl_easy_setopt(easy, CURLOPT_URL, url.c_str()) == CURLE_OK &&
@@ -81,6 +97,11 @@ bool configure(CURL* easy, const Options& options, const std::string& url, curl_
                   CURLE_OK &&
               curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK &&
               curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK &&
+              // Windows' TLS checks revocation as Windows' own clients do: a revoked certificate
+              // fails, a status that cannot be learned (no distribution point, offline) does
+              // not. Other TLS libraries ignore the option.
+              curl_easy_setopt(easy, CURLOPT_SSL_OPTIONS, CURLSSLOPT_REVOKE_BEST_EFFORT) ==
+                  CURLE_OK &&
               // Offer and decode every content encoding libcurl supports.
               curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "") == CURLE_OK &&
               curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L) == CURLE_OK &&
@@ -98,16 +119,21 @@ bool configure(CURL* easy, const Options& options, const std::string& url, curl_
     }
     if (ok && options.proxy) {
         ok = curl_easy_setopt(easy, CURLOPT_PROXY, options.proxy->c_str()) == CURLE_OK;
+    } else if (ok && system_proxy && is_usable_proxy(*system_proxy)) {
+        ok = curl_easy_setopt(easy, CURLOPT_PROXY, system_proxy->c_str()) == CURLE_OK;
     }
     if (ok && options.ca_file) {
         ok = curl_easy_setopt(easy, CURLOPT_CAINFO, options.ca_file->c_str()) == CURLE_OK;
+    } else if (ok) {
+        ok = use_system_roots(easy);
     }
     return ok;
 }
 
 base::Result<std::shared_ptr<detail::Transfer>> make_transfer(
-    const std::shared_ptr<detail::LoopCore>& core, const Options& options, const std::string& url,
+    const std::shared_ptr<detail::LoopCore>& core, const Options& options, const base::Url& request,
     const Headers& headers) {
+    const std::string url = request.href();
     const auto builder_error = [&url] { return base::fail(detail::with_url(kBuilderError, url)); };
     if (!url.starts_with("https:") && !url.starts_with("http:")) {
         return builder_error();
@@ -120,7 +146,12 @@ base::Result<std::shared_ptr<detail::Transfer>> make_transfer(
     }
     curl_slist* list_view = list.get();
     auto transfer = std::make_shared<detail::Transfer>(core, url, std::move(easy), std::move(list));
-    if (!configure(transfer->easy(), options, url, list_view, transfer.get())) {
+    // Without a proxy of its own the client follows the system's settings where libcurl does not
+    // read them itself (Windows' Internet settings); on POSIX libcurl reads the environment.
+    const std::optional<std::string> system_proxy =
+        options.proxy ? std::nullopt
+                      : platform::system_proxy_for(url, request.host().value_or(""));
+    if (!configure(transfer->easy(), options, url, system_proxy, list_view, transfer.get())) {
         return builder_error();
     }
     return transfer;
@@ -129,7 +160,7 @@ base::Result<std::shared_ptr<detail::Transfer>> make_transfer(
 async::Task<base::Result<Response>> send_get(std::shared_ptr<detail::LoopCore> core,
                                              std::shared_ptr<const Options> options, base::Url url,
                                              Headers headers) {
-    auto transfer = make_transfer(core, *options, url.href(), headers);
+    auto transfer = make_transfer(core, *options, url, headers);
     if (!transfer) {
         co_return std::unexpected(std::move(transfer.error()));
     }

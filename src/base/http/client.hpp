@@ -24,7 +24,8 @@ struct Options {
     std::string user_agent;
     // Limit on the whole request, body included; none by default.
     std::optional<std::chrono::milliseconds> timeout;
-    // Proxy for every scheme; without one, libcurl's handling of the proxy environment applies.
+    // Proxy for every scheme; without one, the system's settings apply: the proxy environment
+    // (libcurl's own handling) and, on Windows, the user's Internet settings.
     std::optional<std::string> proxy;
     // CA bundle replacing the system's (for tests and tools).
     std::optional<std::string> ca_file;
