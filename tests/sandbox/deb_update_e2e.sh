@@ -140,8 +140,14 @@ run() {
     : >"$SANDBOX_ACCESS_LOG"
     mkdir -p "$root/tmp/ventarol" "$root/tmp/home" "$root/tmp/runtime"
     chmod 700 "$root/tmp/runtime"
-    chroot "$root" /usr/bin/env -i PATH=/usr/bin:/bin HOME=/tmp/home TMPDIR=/tmp/ventarol \
-        XDG_RUNTIME_DIR=/tmp/runtime DISPLAY="$DISPLAY" /usr/bin/ventarol >"$dir/program.log" 2>&1 &
+    # The root becomes the root of a mount namespace of the program's own (pivot_root, not
+    # chroot): the web engine's sandbox makes namespaces, which the kernel refuses a chrooted
+    # process.
+    unshare --mount --propagation private -- sh -c 'cd "$1" && mkdir -p .old-root &&
+        pivot_root . .old-root && umount -l /.old-root && shift &&
+        exec chroot . /usr/bin/env -i "$@"' sh "$root" \
+        PATH=/usr/bin:/bin HOME=/tmp/home TMPDIR=/tmp/ventarol XDG_RUNTIME_DIR=/tmp/runtime \
+        DISPLAY="$DISPLAY" /usr/bin/ventarol >"$dir/program.log" 2>&1 &
     pid=$!
     for _ in $(seq 1800); do
         grep -q $'^GET\t/report?name=fim&' "$SANDBOX_ACCESS_LOG" && break
