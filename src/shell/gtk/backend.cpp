@@ -271,12 +271,14 @@ Backend backend(std::vector<std::string> arguments) {
         if (g_strcmp0(g_get_prgname(), identifier.c_str()) != 0) {
             g_set_prgname(identifier.c_str());  // GLib allows this once per process
         }
+        // The sandbox check runs while GTK starts; its answer is awaited before anything shows.
+        SandboxProbe probe;
         if (!gtk_init_check(nullptr, nullptr)) {
             return base::fail(std::string{kNoDisplayText});
         }
         // Set after GDK's start-up, which derives the class from the program name otherwise.
         gdk_set_program_class(identifier.c_str());
-        const bool sandboxed = engine_sandbox_starts();
+        const bool sandboxed = probe.starts();
         if (!sandboxed && !run_without_sandbox_agreed()) {
             return base::fail(std::string{kNoSandboxText});
         }

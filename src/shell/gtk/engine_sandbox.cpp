@@ -1,6 +1,9 @@
 #include "shell/gtk/engine_sandbox.hpp"
 
 #include <gtk/gtk.h>
+#include <sys/wait.h>
+
+#include <cerrno>
 
 namespace ventarol::shell::gtk {
 
@@ -23,15 +26,29 @@ constexpr char kGoOn[] = "Continuar sem proteção";
 
 }  // namespace
 
-bool engine_sandbox_starts() {
-    gint status = 0;
-    if (!g_spawn_sync(
-            nullptr, const_cast<char**>(kProbe), nullptr,
-            static_cast<GSpawnFlags>(G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL),
-            nullptr, nullptr, nullptr, nullptr, &status, nullptr)) {
+SandboxProbe::SandboxProbe()
+    : spawned_(g_spawn_async(
+                   nullptr, const_cast<char**>(kProbe), nullptr,
+                   static_cast<GSpawnFlags>(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDOUT_TO_DEV_NULL |
+                                            G_SPAWN_STDERR_TO_DEV_NULL),
+                   nullptr, nullptr, &pid_, nullptr) == TRUE) {}
+
+SandboxProbe::~SandboxProbe() {
+    (void)starts();
+}
+
+bool SandboxProbe::starts() {
+    if (!spawned_) {
         return false;
     }
-    return g_spawn_check_wait_status(status, nullptr) == TRUE;
+    spawned_ = false;
+    int status = 0;
+    pid_t waited = 0;
+    do {
+        waited = ::waitpid(pid_, &status, 0);
+    } while (waited < 0 && errno == EINTR);
+    g_spawn_close_pid(pid_);
+    return waited == pid_ && g_spawn_check_wait_status(status, nullptr) == TRUE;
 }
 
 bool run_without_sandbox_agreed() {

@@ -14,8 +14,23 @@
 
 namespace ventarol::shell::gtk {
 
-// Whether a sandbox like the engine's can be started on this machine now.
-bool engine_sandbox_starts();
+// Whether a sandbox like the engine's can be started on this machine: the check starts when the
+// probe is made and is answered later, so that it runs while the caller does other work (GTK's
+// start-up). A check not asked for is waited for when the probe goes.
+class SandboxProbe {
+  public:
+    SandboxProbe();
+    ~SandboxProbe();
+    SandboxProbe(const SandboxProbe&) = delete;
+    SandboxProbe& operator=(const SandboxProbe&) = delete;
+
+    // Waits for the check; true when the sandbox started. Asked once.
+    bool starts();
+
+  private:
+    GPid pid_ = 0;
+    bool spawned_ = false;
+};
 
 // Tells the user that the sandbox cannot start and asks whether to go on without it this time;
 // true when they chose to.
