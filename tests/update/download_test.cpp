@@ -98,9 +98,12 @@ TEST_F(DownloadTest, ReceivesTheWholeBodyWithItsHeadersAndReportsProgress) {
     ASSERT_TRUE(package.has_value()) << package.error().text;
     EXPECT_TRUE(std::ranges::equal(package->span(), generated(300000)));
     EXPECT_EQ(observed.finished, 1);
-    ASSERT_GT(observed.progress.size(), 1u);
+    // Progress comes in stretches of the body as they land; how many depends on how the pieces
+    // meet the reader's wake-ups, so only their sum is fixed.
+    ASSERT_FALSE(observed.progress.empty());
     std::size_t sum = 0;
     for (const auto& [length, total] : observed.progress) {
+        EXPECT_GT(length, 0u);
         sum += length;
         EXPECT_EQ(total, 300000u);
     }
