@@ -2,8 +2,7 @@
 
 // The operating-system operations of handing a package to the system's package manager: those
 // of the installer hand-off, plus sharing the written package with the package manager and
-// running a program to its end. SystemPackageManagerOs (POSIX only) forwards to the
-// platform functions.
+// running a program to its end. SystemPackageManagerOs forwards to the platform functions.
 
 #include <filesystem>
 #include <string>
@@ -13,6 +12,11 @@
 #include "platform/process_wait.hpp"
 
 namespace ventarol::platform {
+
+// Lets other users enter `folder` (not list it) and read `file` in it, where the system's package
+// manager reads packages as a user of its own; nobody else may change either.
+OsResult<void> share_for_reading(const std::filesystem::path& folder,
+                                 const std::filesystem::path& file);
 
 class PackageManagerOs : public InstallerOs {
   public:

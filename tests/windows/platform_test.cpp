@@ -16,6 +16,7 @@
 #include "platform/files.hpp"
 #include "platform/launcher.hpp"
 #include "platform/os_error.hpp"
+#include "platform/process_wait.hpp"
 #include "platform/process_exit.hpp"
 #include "platform/random.hpp"
 #include "platform/reserved_memory.hpp"
@@ -150,6 +151,27 @@ TEST(WindowsLauncher, StartsThroughTheShellOrAnswersItsCode) {
     const fs::path unknown = scratch.path() / "package.ventarol-no-such-type";
     write_file(unknown, "x");
     EXPECT_EQ(platform::launch("open", unknown, ""), platform::launch_code::no_association);
+}
+
+// The program runs to its end with the arguments as a list, and its exit code comes back: the
+// recording program ends with 0 when it wrote its record and 2 when it has nowhere to write it.
+TEST(WindowsProcessWait, RunsToTheEndWithItsArgumentsWhole) {
+    const ScratchFolder scratch(L"ventarol-run-and-wait");
+    const fs::path record = scratch.path() / "record.txt";
+    const fs::path program = programs_folder() / "recording_program.exe";
+    ::SetEnvironmentVariableW(L"VENTAROL_TEST_RECORD", record.c_str());
+    const auto ended = platform::run_and_wait(program, {"install", "b c", "", non_ascii});
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(*ended, (platform::ProgramEnd{platform::ProgramEnd::How::exited, 0}));
+    // Written before the program ended: no waiting for it.
+    const std::string recorded = read_file(record);
+    EXPECT_TRUE(recorded.ends_with("\ninstall \"b c\" \"\" \"" + non_ascii + "\"\n")) << recorded;
+
+    ::SetEnvironmentVariableW(L"VENTAROL_TEST_RECORD", nullptr);
+    EXPECT_EQ(platform::run_and_wait(program, {}),
+              (platform::ProgramEnd{platform::ProgramEnd::How::exited, 2}));
+    EXPECT_EQ(platform::run_and_wait(scratch.path() / "missing.exe", {}),
+              std::unexpected(ERROR_FILE_NOT_FOUND));
 }
 
 TEST(WindowsMemory, ReservedRangeCommittedFromItsStart) {

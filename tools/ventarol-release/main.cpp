@@ -48,10 +48,12 @@ std::expected<Arguments, int> read_arguments(std::span<const std::string_view> a
     return std::move(*parsed);
 }
 
+std::filesystem::path path_argument(const std::string& path) {
+    return std::filesystem::path(std::u8string(path.begin(), path.end()));
+}
+
 base::Result<std::string> read_file(const std::string& path) {
-    // The path is UTF-8 text on every system.
-    std::ifstream in(std::filesystem::path(std::u8string(path.begin(), path.end())),
-                     std::ios::binary);
+    std::ifstream in(path_argument(path), std::ios::binary);
     if (!in) {
         return base::fail("cannot read " + path + ": " + std::strerror(errno));
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <expected>
+#include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,6 +25,9 @@ int usage_error(std::string_view problem, std::string_view usage);
 // status to end with instead.
 std::expected<Arguments, int> read_arguments(std::span<const std::string_view> args,
                                              const OptionSpec& spec, std::string_view usage);
+
+// A path given on the command line, which is UTF-8 text on every system.
+std::filesystem::path path_argument(const std::string& path);
 
 // The whole file, or "cannot read FILE: " + the system's text.
 base::Result<std::string> read_file(const std::string& path);

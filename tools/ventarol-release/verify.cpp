@@ -46,7 +46,7 @@ std::vector<std::uint8_t> bytes_of(const std::string& text) {
 
 // The file, read piece by piece into the buffer the program downloads into, with its bound.
 base::Result<update::PackageBuffer> read_package(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path_argument(path), std::ios::binary);
     if (!in) {
         return base::fail("cannot read " + path + ": " + std::strerror(errno));
     }
