@@ -10,8 +10,10 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "commands/app_double.hpp"
@@ -64,15 +66,19 @@ class RecordingOs final : public platform::InstallerOs {
                 const std::string& parameters) override {
         std::lock_guard lock(mutex_);
         starts_.push_back(Start{program, parameters});
+        latest_start_[std::this_thread::get_id()] = starts_.size() - 1;
         return 33;
     }
+    // A hand-off asks to end the process right after its own start, on the same thread; two
+    // hand-offs at once may start both installers before either asks.
     void exit_process(int code) override {
         std::lock_guard lock(mutex_);
-        starts_.back().exit_code = code;
+        starts_.at(latest_start_.at(std::this_thread::get_id())).exit_code = code;
     }
 
     std::vector<Start> take_starts() {
         std::lock_guard lock(mutex_);
+        latest_start_.clear();
         return std::exchange(starts_, {});
     }
 
@@ -80,6 +86,7 @@ class RecordingOs final : public platform::InstallerOs {
     platform::SystemInstallerOs os_;
     std::mutex mutex_;
     std::vector<Start> starts_;
+    std::map<std::thread::id, std::size_t> latest_start_;
 };
 
 // The installation step of the commands: the real hand-off on `os`.
