@@ -5,11 +5,11 @@
 #   again    killed again right after it came back: the window does not reload a second time
 #            but shows a notice whose "Recarregar" button brings the page back
 #
-# Usage: crash_e2e.sh ROAD PATH-TO-VENTAROL
+# Usage: crash_e2e.sh PATH-TO-VENTAROL ROAD
 set -uo pipefail
 
-road=${1:?usage: crash_e2e.sh ROAD PATH-TO-VENTAROL}
-program=$(readlink -f "${2:?usage: crash_e2e.sh ROAD PATH-TO-VENTAROL}")
+program=$(readlink -f "${1:?usage: crash_e2e.sh PATH-TO-VENTAROL ROAD}")
+road=${2:?usage: crash_e2e.sh PATH-TO-VENTAROL ROAD}
 # shellcheck source=e2e_lib.sh
 source "$(dirname "$(readlink -f "$0")")/e2e_lib.sh"
 host=app.ventarol.com.br

@@ -14,11 +14,11 @@
 #           it follows and by its own address, and saves a blob it made: nothing is written, in
 #           ~/Downloads or elsewhere
 #
-# Usage: download_e2e.sh ROAD PATH-TO-VENTAROL
+# Usage: download_e2e.sh PATH-TO-VENTAROL ROAD
 set -uo pipefail
 
-road=${1:?usage: download_e2e.sh ROAD PATH-TO-VENTAROL}
-program=$(readlink -f "${2:?usage: download_e2e.sh ROAD PATH-TO-VENTAROL}")
+program=$(readlink -f "${1:?usage: download_e2e.sh PATH-TO-VENTAROL ROAD}")
+road=${2:?usage: download_e2e.sh PATH-TO-VENTAROL ROAD}
 # shellcheck source=e2e_lib.sh
 source "$(dirname "$(readlink -f "$0")")/e2e_lib.sh"
 host=app.ventarol.com.br

@@ -18,11 +18,11 @@
 #                 no find bar, no print dialog
 #   file          the click on a file input opens the file chooser, a window of its own
 #
-# Usage: keys_e2e.sh ROAD PATH-TO-VENTAROL
+# Usage: keys_e2e.sh PATH-TO-VENTAROL ROAD
 set -uo pipefail
 
-road=${1:?usage: keys_e2e.sh ROAD PATH-TO-VENTAROL}
-program=$(readlink -f "${2:?usage: keys_e2e.sh ROAD PATH-TO-VENTAROL}")
+program=$(readlink -f "${1:?usage: keys_e2e.sh PATH-TO-VENTAROL ROAD}")
+road=${2:?usage: keys_e2e.sh PATH-TO-VENTAROL ROAD}
 # shellcheck source=e2e_lib.sh
 source "$(dirname "$(readlink -f "$0")")/e2e_lib.sh"
 host=app.ventarol.com.br

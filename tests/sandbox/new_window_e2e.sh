@@ -21,11 +21,11 @@
 #                 for each page command, and closes itself with window.close()
 # In every road the page stays.
 #
-# Usage: new_window_e2e.sh ROAD PATH-TO-VENTAROL
+# Usage: new_window_e2e.sh PATH-TO-VENTAROL ROAD
 set -uo pipefail
 
-road=${1:?usage: new_window_e2e.sh ROAD PATH-TO-VENTAROL}
-program=$(readlink -f "${2:?usage: new_window_e2e.sh ROAD PATH-TO-VENTAROL}")
+program=$(readlink -f "${1:?usage: new_window_e2e.sh PATH-TO-VENTAROL ROAD}")
+road=${2:?usage: new_window_e2e.sh PATH-TO-VENTAROL ROAD}
 # shellcheck source=e2e_lib.sh
 source "$(dirname "$(readlink -f "$0")")/e2e_lib.sh"
 host=app.ventarol.com.br
