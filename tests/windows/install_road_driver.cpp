@@ -2,9 +2,9 @@
 // HTTP client, with the system's certificate store and proxy handling, the program's platform
 // identity and the real installer hand-off. The application is the commands' test double, with
 // the updater settings the test gives in the environment: the endpoint (VENTAROL_TEST_ENDPOINT)
-// and the update public key (VENTAROL_TEST_PUBKEY). On success the hand-off ends this process with code
-// 0; otherwise the call's answer ("ok VALUE" or "error VALUE") goes to VENTAROL_TEST_RESULT and
-// the exit code is 3.
+// and the update public key (VENTAROL_TEST_PUBKEY). On success the hand-off ends this process
+// with code 0; otherwise the call's answer ("ok VALUE" or "error VALUE") goes to
+// VENTAROL_TEST_RESULT and the exit code is 3.
 
 #include <windows.h>
 
