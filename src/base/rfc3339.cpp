@@ -2,13 +2,6 @@
 
 #include <cstddef>
 
-// Reads one step into `var`, or returns its error.
-#define VENTAROL_TRY(var, expr)              \
-    auto var = (expr);                       \
-    if (!var) {                              \
-        return std::unexpected(var.error()); \
-    }
-
 namespace ventarol::base {
 
 namespace {
