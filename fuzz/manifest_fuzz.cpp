@@ -1,6 +1,7 @@
 // Response bodies in, through the update check's pure steps: the JSON document, the release
-// manifest, the update rule and the platform choice. Must never crash; a decoded version must
-// read back the same from its version text.
+// manifest, the update rule and the platform choice. Must never crash; the raw manifest taken
+// from the document must be the value a plain JSON parse of the body gives; a decoded version
+// must read back the same from its version text.
 
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto document = update::parse_manifest_document(body);
     if (!document) {
         return 0;
+    }
+    // dump() tells the number kinds apart, which == does not (1 == 1.0).
+    if (update::raw_manifest(*document).dump() != nlohmann::json::parse(body).dump()) {
+        __builtin_trap();
     }
     auto manifest = update::decode_manifest(*document);
     if (!manifest) {

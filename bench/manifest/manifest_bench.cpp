@@ -52,8 +52,8 @@ bool read_once(const std::string& body) {
     if (!manifest) {
         return false;
     }
-    const nlohmann::json raw = nlohmann::json::parse(body, nullptr, false);
-    return !raw.is_discarded();
+    const nlohmann::json raw = ventarol::update::raw_manifest(std::move(*document));
+    return raw.is_object();
 }
 
 }  // namespace

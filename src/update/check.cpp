@@ -84,7 +84,7 @@ async::Task<base::Result<std::optional<AvailableUpdate>>> check_for_update(const
             continue;
         }
         last_error.reset();
-        release = Release{std::move(*manifest), nlohmann::json::parse(text, nullptr, false)};
+        release = Release{std::move(*manifest), raw_manifest(std::move(*document))};
         break;
     }
 

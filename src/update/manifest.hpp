@@ -19,16 +19,19 @@ namespace ventarol::update {
 
 // An object type for JSON documents that keeps every member in written order, a repeated name
 // included: the decoder refuses a repeated field, which a map-backed document would have
-// silently merged.
+// silently merged. parse_manifest_document inserts every member through emplace, which appends.
 template <class Key, class T, class IgnoredLess = std::less<Key>,
           class Allocator = std::allocator<std::pair<const Key, T>>>
 struct MemberList : nlohmann::ordered_map<Key, T, IgnoredLess, Allocator> {
     using Base = nlohmann::ordered_map<Key, T, IgnoredLess, Allocator>;
     using Base::Base;
 
-    std::pair<typename Base::iterator, bool> emplace(const Key& key, T&& value) {
-        Base::Container::emplace_back(key, std::move(value));
+    std::pair<typename Base::iterator, bool> emplace(Key&& key, T&& value) {
+        Base::Container::emplace_back(std::move(key), std::move(value));
         return {std::prev(this->end()), true};
+    }
+    std::pair<typename Base::iterator, bool> emplace(const Key& key, T&& value) {
+        return emplace(Key{key}, std::move(value));
     }
     T& operator[](const Key& key) { return emplace(key, T{}).first->second; }
     const T& operator[](const Key& key) const { return Base::at(key); }
@@ -40,9 +43,14 @@ using ManifestDocument = nlohmann::basic_json<MemberList>;
 // three levels; without a bound, a 4 MiB body of brackets builds about 150 MB of nested values.
 inline constexpr std::size_t kMaxManifestNesting = 128;
 
-// The JSON document of a response body, or nullopt when the body is not JSON or nests deeper
-// than kMaxManifestNesting.
+// The JSON document of a response body, read in one pass, or nullopt when the body is not JSON
+// or nests deeper than kMaxManifestNesting. Objects keep every member, repeated names included,
+// in written order.
 std::optional<ManifestDocument> parse_manifest_document(std::string_view body);
+
+// The document as the plain JSON value the body holds, as any JSON reader gives it: of a name
+// written twice in one object, the last member stands.
+nlohmann::json raw_manifest(ManifestDocument document);
 
 struct PlatformEntry {
     base::Url url;

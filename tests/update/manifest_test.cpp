@@ -151,6 +151,35 @@ TEST(ManifestTest, DecodesAndJudgesManifests) {
     }
 }
 
+// A repeated member fails where its second sighting stands in written order: a bad value
+// written before it is reported first, and a repeat comes before the value it carries.
+TEST(ManifestTest, ReportsRepeatsInWrittenOrder) {
+    struct Row {
+        const char* what;
+        const char* body;
+        std::string expected;
+    };
+    const Row rows[] = {
+        {"bad value before the repeat", R"({"version":5,"version":"1.0.4"})",
+         "decode error: invalid type: integer `5`, expected a string"},
+        {"repeat before a bad value", R"({"version":"1.0.4","version":5})",
+         "decode error: duplicate field `version`"},
+        {"repeat through the second name, before its bad value", R"({"version":"1.0.4","name":5})",
+         "decode error: duplicate field `version`"},
+        {"first of two urls is bad", R"({"version":"1.0.4","url":"x","url":"https://x.test/a"})",
+         "decode error: " + base::Url::parse("x").error().text},
+        {"bad entry value before its repeat",
+         R"({"version":"1.0.4","platforms":{"k":{"signature":5,"signature":"S"}}})",
+         "decode error: invalid type: integer `5`, expected a string"},
+        {"an empty name is no second name",
+         R"({"":"x","version":"1.0.4","":1,"url":"https://x.test/a","signature":"S"})",
+         "update 1.0.4 https://x.test/a S"},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(judge(row.body), row.expected) << row.what;
+    }
+}
+
 // Errors that come from the version, URL and date parsers: the text is theirs, unchanged.
 TEST(ManifestTest, PassesParserMessagesThrough) {
     const auto url_error = base::Url::parse("/relative").error().text;
@@ -183,6 +212,43 @@ TEST(ManifestTest, ReadsNotesAndDate) {
     EXPECT_EQ(manifest->notes, "Correções");
     ASSERT_TRUE(manifest->pub_date);
     EXPECT_EQ(manifest->pub_date->to_string(), "2024-05-01T09:00:00-03:00");
+}
+
+// The document keeps every member as written; the raw manifest is the value any JSON reader
+// gives, where the last of a repeated name stands, with the number kinds kept apart.
+TEST(ManifestTest, RawManifestIsThePlainJsonValue) {
+    const char* bodies[] = {
+        R"({"b":1,"a":2,"b":3})",
+        R"({"version":"1.0.4","x":{"k":[1,-2,1.0,2.5e-3,18446744073709551615],"k":null},"y":[{},[]]})",
+        R"(["\u00e9\ud83d\ude00",true,false,"",{"":{"":0}}])",
+        R"("text")",
+    };
+    for (const char* body : bodies) {
+        auto document = parse_manifest_document(body);
+        ASSERT_TRUE(document) << body;
+        EXPECT_EQ(raw_manifest(*document).dump(), nlohmann::json::parse(body).dump()) << body;
+    }
+    EXPECT_EQ(parse_manifest_document(bodies[0])->dump(), bodies[0]);
+}
+
+// The bound is on the depth at any one point: deep siblings side by side are fine.
+TEST(ManifestTest, NestingBoundCountsOpenArraysAndObjects) {
+    const auto nested = [](std::size_t depth) {
+        std::string text;
+        for (std::size_t i = 0; i < depth; ++i) {
+            text += i % 2 == 0 ? R"({"a":)" : "[";
+        }
+        text += "0";
+        for (std::size_t i = depth; i > 0; --i) {
+            text += (i - 1) % 2 == 0 ? "}" : "]";
+        }
+        return text;
+    };
+    const std::string deepest = nested(kMaxManifestNesting - 1);
+    EXPECT_TRUE(parse_manifest_document("[" + deepest + "," + deepest + "]"));
+    EXPECT_TRUE(parse_manifest_document(nested(kMaxManifestNesting)));
+    EXPECT_FALSE(parse_manifest_document(nested(kMaxManifestNesting + 1)));
+    EXPECT_FALSE(parse_manifest_document("[" + deepest + "," + nested(kMaxManifestNesting) + "]"));
 }
 
 TEST(ManifestTest, RefusesBodiesThatAreNotJson) {
