@@ -18,6 +18,73 @@ struct Release {
     nlohmann::json raw;
 };
 
+// Asks the endpoints in turn for a release. nullopt: an endpoint answered 204, no update.
+//
+// What each endpoint's answer does to the walk over the endpoints:
+//
+//   answer                                     walk            remembered as the last error
+//   request URL cannot be built                ends the check  (the URL error is the result)
+//   HTTP client cannot be made (bad proxy)     ends the check  (its error is the result)
+//   no response (connection, TLS, time-out)    next endpoint   this error
+//   status outside 200-299                     next endpoint   nothing; an earlier one stays
+//   status 204                                 ends the check  (no update, whatever came before)
+//   body unreadable or larger than the bound   ends the check  (the body error is the result)
+//   body not JSON, or nested past the bound    ends the check  ("error decoding response body")
+//   JSON that is not a release manifest        next endpoint   the decoder's error
+//   a release manifest                         stops the walk  cleared
+//
+// After the walk, a remembered error fails the check; with none and no release, every endpoint
+// answered with a status outside 200-299, and the check fails with kNoValidRelease. The rules
+// are the check's contract with the update server and the page, asymmetries included (a status
+// outside 200-299 leaves nothing behind; a body that is not JSON ends the check while a JSON body
+// that is no manifest does not): none is to be changed to make them look alike.
+async::Task<base::Result<std::optional<Release>>> fetch_release(const Updater& updater,
+                                                                http::LoopHandle loop) {
+    const http::Headers headers =
+        http::with_default_header(updater.headers, "Accept", "application/json");
+    std::optional<base::Error> last_error;
+
+    for (const base::Url& endpoint : updater.config.endpoints) {
+        VENTAROL_CO_TRY(url, build_request_url(endpoint, updater.current_version, updater.platform,
+                                               updater.target));
+        VENTAROL_CO_TRY(
+            client, http::Client::make(loop, http::Options{updater_user_agent(), updater.timeout,
+                                                           updater.proxy, updater.ca_file}));
+
+        auto response = co_await client->get(*url, headers);
+        if (!response) {
+            last_error = response.error();
+            continue;
+        }
+        const long status = response->status();
+        if (status < 200 || status > 299) {
+            continue;
+        }
+        if (status == 204) {
+            co_return std::nullopt;
+        }
+
+        VENTAROL_CO_TRY(
+            body, co_await response->read_all(kManifestLimit, std::string{kManifestTooLarge}));
+        const std::string_view text{reinterpret_cast<const char*>(body->data()), body->size()};
+        auto document = parse_manifest_document(text);
+        if (!document) {
+            co_return base::fail(http::kDecodeError);
+        }
+        auto manifest = decode_manifest(*document);
+        if (!manifest) {
+            last_error = manifest.error();
+            continue;
+        }
+        co_return Release{std::move(*manifest), raw_manifest(std::move(*document))};
+    }
+
+    if (last_error) {
+        co_return std::unexpected(std::move(*last_error));
+    }
+    co_return base::fail(kNoValidRelease);
+}
+
 AvailableUpdate make_available_update(const Updater& updater, Release release,
                                       PlatformEntry entry) {
     AvailableUpdate update;
@@ -35,74 +102,27 @@ AvailableUpdate make_available_update(const Updater& updater, Release release,
     return update;
 }
 
+// Whether the release is an update for this program, and if so, the update with the platform
+// entry that fits it.
+base::Result<std::optional<AvailableUpdate>> judge_release(const Updater& updater,
+                                                           Release release) {
+    if (!is_update(release.manifest.version, updater.current_version,
+                   updater.config.allow_downgrades)) {
+        return std::nullopt;
+    }
+    VENTAROL_TRY(entry, choose_platform(release.manifest, updater.platform, updater.target));
+    return make_available_update(updater, std::move(release), std::move(*entry));
+}
+
 }  // namespace
 
 async::Task<base::Result<std::optional<AvailableUpdate>>> check_for_update(const Updater& updater,
                                                                            http::LoopHandle loop) {
-    const http::Headers headers =
-        http::with_default_header(updater.headers, "Accept", "application/json");
-    std::optional<base::Error> last_error;
-    std::optional<Release> release;
-
-    for (const base::Url& endpoint : updater.config.endpoints) {
-        auto url =
-            build_request_url(endpoint, updater.current_version, updater.platform, updater.target);
-        if (!url) {
-            co_return std::unexpected(url.error());
-        }
-        auto client = http::Client::make(loop, http::Options{updater_user_agent(), updater.timeout,
-                                                             updater.proxy, updater.ca_file});
-        if (!client) {
-            co_return std::unexpected(client.error());
-        }
-
-        auto response = co_await client->get(*url, headers);
-        if (!response) {
-            last_error = response.error();
-            continue;
-        }
-        const long status = response->status();
-        if (status < 200 || status > 299) {
-            continue;  // nothing remembered for this endpoint
-        }
-        if (status == 204) {
-            co_return std::nullopt;
-        }
-
-        auto body = co_await response->read_all(kManifestLimit, std::string{kManifestTooLarge});
-        if (!body) {
-            co_return std::unexpected(body.error());
-        }
-        const std::string_view text{reinterpret_cast<const char*>(body->data()), body->size()};
-        auto document = parse_manifest_document(text);
-        if (!document) {
-            co_return base::fail(std::string{http::kDecodeError});
-        }
-        auto manifest = decode_manifest(*document);
-        if (!manifest) {
-            last_error = manifest.error();
-            continue;
-        }
-        last_error.reset();
-        release = Release{std::move(*manifest), raw_manifest(std::move(*document))};
-        break;
-    }
-
-    if (last_error) {
-        co_return std::unexpected(std::move(*last_error));
-    }
-    if (!release) {
-        co_return base::fail(std::string{kNoValidRelease});
-    }
-    if (!is_update(release->manifest.version, updater.current_version,
-                   updater.config.allow_downgrades)) {
+    VENTAROL_CO_TRY(release, co_await fetch_release(updater, loop));
+    if (!*release) {
         co_return std::nullopt;
     }
-    auto entry = choose_platform(release->manifest, updater.platform, updater.target);
-    if (!entry) {
-        co_return std::unexpected(entry.error());
-    }
-    co_return make_available_update(updater, std::move(*release), std::move(*entry));
+    co_return judge_release(updater, std::move(**release));
 }
 
 }  // namespace ventarol::update
