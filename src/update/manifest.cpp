@@ -33,13 +33,13 @@ class DocumentBuilder {
     using string_t = Json::string_t;
     using binary_t = Json::binary_t;
 
-    bool null() { return put(Json(nullptr)) != nullptr; }
-    bool boolean(bool value) { return put(Json(value)) != nullptr; }
-    bool number_integer(number_integer_t value) { return put(Json(value)) != nullptr; }
-    bool number_unsigned(number_unsigned_t value) { return put(Json(value)) != nullptr; }
-    bool number_float(number_float_t value, const string_t&) { return put(Json(value)) != nullptr; }
+    bool null() { return scalar(Json(nullptr)); }
+    bool boolean(bool value) { return scalar(Json(value)); }
+    bool number_integer(number_integer_t value) { return scalar(Json(value)); }
+    bool number_unsigned(number_unsigned_t value) { return scalar(Json(value)); }
+    bool number_float(number_float_t value, const string_t&) { return scalar(Json(value)); }
     // Texts are copied: the reader reuses its buffer, which a move would take from it.
-    bool string(string_t& value) { return put(Json(value)) != nullptr; }
+    bool string(string_t& value) { return scalar(Json(value)); }
     bool binary(binary_t&) { return false; }  // JSON text holds none
 
     bool start_object(std::size_t) { return open(Json::value_t::object); }
@@ -60,7 +60,7 @@ class DocumentBuilder {
   private:
     // Places a value where the reader stands: the root, the next array element or the member
     // whose name came last.
-    Json* put(Json value) {
+    Json* place(Json value) {
         if (open_.empty()) {
             root_ = std::move(value);
             return &root_;
@@ -79,7 +79,12 @@ class DocumentBuilder {
         if (open_.size() == kMaxManifestNesting) {
             return false;
         }
-        open_.push_back(put(Json(type)));
+        open_.push_back(place(Json(type)));
+        return true;
+    }
+
+    bool scalar(Json value) {
+        place(std::move(value));
         return true;
     }
 
@@ -93,6 +98,7 @@ class DocumentBuilder {
     Json* member_ = nullptr;   // the member of the innermost object whose name came last
 };
 
+// The plain JSON value of `value`, whose texts and arrays it takes over.
 nlohmann::json to_plain_json(Json&& value) {
     using Type = Json::value_t;
     switch (value.type()) {
