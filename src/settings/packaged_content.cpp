@@ -2,8 +2,8 @@
 
 #include <array>
 
+#include "base/brotli_decode.hpp"
 #include "platform/fatal.hpp"
-#include "settings/brotli_decode.hpp"
 #include "settings/start_page_data.hpp"
 
 namespace ventarol::settings {
@@ -63,7 +63,8 @@ std::optional<Asset> PackagedContent::serve(std::string_view request_path) const
         return std::nullopt;
     }
     // The stored bytes were compressed by the build; failing to read them is a broken build.
-    base::Result<std::vector<std::uint8_t>> bytes = brotli_decompress(entries_.find(*key)->second);
+    base::Result<std::vector<std::uint8_t>> bytes =
+        base::brotli_decompress(entries_.find(*key)->second);
     if (!bytes) {
         platform::fatal("packaged content " + *key + ": " + bytes.error().text);
     }
