@@ -13,7 +13,7 @@ source_dir="$(cd "$(dirname "$0")/../.." && pwd)"
 build_dir="${1:-$source_dir/build/release}"
 driver="$build_dir/bench/check/ventarol_check_bench"
 count="${CHECKS:-200}"
-[[ -x "$driver" ]] || { echo "missing $driver: build target ventarol_check_bench" >&2; exit 2; }
+[[ -x "$driver" ]] || { echo "missing $driver: cmake --preset release -DVENTAROL_BUILD_BENCH=ON && cmake --build --preset release --target ventarol_check_bench" >&2; exit 2; }
 
 # shellcheck source=../lib/tls_nginx.sh
 source "$source_dir/bench/lib/tls_nginx.sh"

@@ -19,7 +19,7 @@ build_dir="$(cd "${1:-$source_dir/build/release}" && pwd)"
 driver="$build_dir/bench/install/ventarol_install_bench"
 size_mib="${PACKAGE_MIB:-256}"
 runs="${RUNS:-5}"
-[[ -x "$driver" ]] || { echo "missing $driver: build target ventarol_install_bench" >&2; exit 2; }
+[[ -x "$driver" ]] || { echo "missing $driver: cmake --preset release -DVENTAROL_BUILD_BENCH=ON && cmake --build --preset release --target ventarol_install_bench" >&2; exit 2; }
 
 # shellcheck source=../lib/tls_nginx.sh
 source "$source_dir/bench/lib/tls_nginx.sh"

@@ -1,7 +1,5 @@
 #include "commands/updater_construction.hpp"
 
-#include "platform/fatal.hpp"
-
 namespace ventarol::commands {
 
 namespace {
@@ -13,10 +11,11 @@ constexpr std::string_view kComponentMissing = "the updater component is not reg
 
 base::Result<update::Updater> make_updater(const shell::AppHandle& app,
                                            const UpdateEnvironment& environment) {
-    // Start-up always registers the component (and has validated its settings by then).
+    // Start-up always registers the component (and has validated its settings by then); an
+    // application without it fails the call rather than end the program.
     const nlohmann::ordered_json* settings = app.component_settings(kUpdaterComponent);
     if (settings == nullptr) {
-        platform::fatal(kComponentMissing);
+        return base::fail(kComponentMissing);
     }
     auto config = update::UpdaterConfig::from_json(*settings);
     if (!config) {

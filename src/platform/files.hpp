@@ -4,18 +4,13 @@
 // Failures carry the operating system's error code (errno on POSIX).
 
 #include <cstdint>
-#include <expected>
 #include <filesystem>
 #include <memory>
 #include <span>
 
+#include "platform/os_error.hpp"
+
 namespace ventarol::platform {
-
-// An operating-system error code: errno on POSIX.
-using OsError = int;
-
-template <class T>
-using OsResult = std::expected<T, OsError>;
 
 // The user's temporary folder: $TMPDIR when set and not empty, else "/tmp".
 std::filesystem::path temp_dir();

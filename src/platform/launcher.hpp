@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/files.hpp"
+#include "platform/os_error.hpp"
 
 namespace ventarol::platform {
 

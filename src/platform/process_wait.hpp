@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.hpp"
+#include "platform/os_error.hpp"
 
 namespace ventarol::platform {
 

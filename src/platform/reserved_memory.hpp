@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/files.hpp"
+#include "platform/os_error.hpp"
 
 namespace ventarol::platform {
 

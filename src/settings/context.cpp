@@ -6,8 +6,8 @@
 #include "platform/fatal.hpp"
 #include "platform/icon_source.hpp"
 #include "settings/build_config.hpp"
-#include "settings/page_scripts_data.hpp"
 #include "settings/window_icon.hpp"
+#include "shell/page_scripts_data.hpp"
 
 namespace ventarol::settings {
 
@@ -71,7 +71,7 @@ AccessPolicy access_policy() {
 // Step 6 (with the table): the page-interface scripts compiled into the program.
 std::vector<std::string> page_scripts() {
     std::vector<std::string> scripts;
-    for (const std::span<const std::uint8_t> script : page_scripts_data) {
+    for (const std::span<const std::uint8_t> script : shell::page_scripts_data) {
         scripts.emplace_back(script.begin(), script.end());
     }
     return scripts;

@@ -2,8 +2,7 @@
 
 #include <array>
 
-#include "platform/fatal.hpp"
-#include "settings/brotli_decode.hpp"
+#include "base/brotli_decode.hpp"
 #include "settings/start_page_data.hpp"
 
 namespace ventarol::settings {
@@ -62,10 +61,12 @@ std::optional<Asset> PackagedContent::serve(std::string_view request_path) const
     if (!key) {
         return std::nullopt;
     }
-    // The stored bytes were compressed by the build; failing to read them is a broken build.
-    base::Result<std::vector<std::uint8_t>> bytes = brotli_decompress(entries_.find(*key)->second);
+    // The stored bytes were compressed by the build, so they decompress unless the build is
+    // broken; then the asset is missing, and the program goes on.
+    base::Result<std::vector<std::uint8_t>> bytes =
+        base::brotli_decompress(entries_.find(*key)->second);
     if (!bytes) {
-        platform::fatal("packaged content " + *key + ": " + bytes.error().text);
+        return std::nullopt;
     }
     return Asset{std::string{mime_type_for(*key)}, std::move(*bytes)};
 }

@@ -77,7 +77,7 @@ std::string installation_error(const platform::ProgramEnd& end) {
 }
 
 // Removes the package file and its folder; the first failure's text, if any.
-std::string remove_package(platform::PackageManagerOs& os, const std::filesystem::path& folder,
+std::string remove_package(PackageManagerOs& os, const std::filesystem::path& folder,
                            const std::filesystem::path& file) {
     if (auto removed = os.remove_file(file); !removed) {
         return path_error_text(removed.error(), file);
@@ -118,7 +118,7 @@ bool is_deb_package(std::span<const std::uint8_t> package) {
 }
 
 base::Result<void> install_deb(std::span<const std::uint8_t> package, const AvailableUpdate& update,
-                               platform::PackageManagerOs& os) {
+                               PackageManagerOs& os) {
     // The package in a new folder of its own, which the package manager may enter and read.
     const InstallerSettings& installer = update.installer;
     const std::string stem = installer.app_name + "-" + update.version;
@@ -164,7 +164,7 @@ base::Result<void> install_deb(std::span<const std::uint8_t> package, const Avai
 
 base::Result<void> install_deb(std::span<const std::uint8_t> package,
                                const AvailableUpdate& update) {
-    platform::SystemPackageManagerOs os;
+    SystemPackageManagerOs os;
     return install_deb(package, update, os);
 }
 

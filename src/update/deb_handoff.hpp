@@ -9,8 +9,8 @@
 #include <span>
 
 #include "base/error.hpp"
-#include "platform/package_manager_os.hpp"
 #include "update/available_update.hpp"
+#include "update/package_manager_os.hpp"
 
 namespace ventarol::update {
 
@@ -24,7 +24,7 @@ bool is_deb_package(std::span<const std::uint8_t> package);
 // Installs `package` (a Debian package, verified) with the package manager, through `os`.
 // Returns once the package is installed; the package file and its folder are gone in every case.
 base::Result<void> install_deb(std::span<const std::uint8_t> package, const AvailableUpdate& update,
-                               platform::PackageManagerOs& os);
+                               PackageManagerOs& os);
 
 // The same with the system's operations.
 base::Result<void> install_deb(std::span<const std::uint8_t> package,

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <utility>
 
-#include "update/content_length.hpp"
-#include "update/reason_phrase.hpp"
+#include "base/http/content_length.hpp"
+#include "base/http/reason_phrase.hpp"
 #include "update/signature.hpp"
 
 namespace ventarol::update {
@@ -20,7 +20,7 @@ constexpr std::string_view unknown_status = "<unknown status code>";
 
 // Step 3: `Download request failed with status: 404 Not Found`, backquotes included.
 std::string status_failure(long status) {
-    const auto phrase = reason_phrase(status);
+    const auto phrase = http::reason_phrase(status);
     return "`" + std::string(status_failure_prefix) + std::to_string(status) + " " +
            std::string(phrase ? *phrase : unknown_status) + "`";
 }
@@ -86,7 +86,7 @@ async::Task<base::Result<PackageBuffer>> download_package(
     // 4. The announced total, reported to the observer only.
     std::optional<std::uint64_t> total;
     if (auto length = response->header("Content-Length")) {
-        total = parse_content_length(*length);
+        total = http::parse_content_length(*length);
     }
 
     // 5. The body, piece by piece, into one buffer that started empty. The I/O thread appends

@@ -73,7 +73,7 @@ base::Error path_error(platform::OsError code, const std::filesystem::path& path
 
 // The error that made deleting the installer file necessary, and the delete's own error when
 // that failed too: the file is then still there. With `folder`, the emptied folder goes as well.
-base::Error with_failed_delete(base::Error error, platform::InstallerOs& os,
+base::Error with_failed_delete(base::Error error, InstallerOs& os,
                                const std::filesystem::path& file,
                                const std::filesystem::path* folder = nullptr) {
     if (auto removed = os.remove_file(file); !removed) {
@@ -94,8 +94,7 @@ std::string random_name(std::mt19937_64& generator) {
 }
 
 // Step 2: a new folder "<prefix>XXXXXX" in the temporary folder.
-base::Result<std::filesystem::path> create_temp_folder(platform::InstallerOs& os,
-                                                       const std::string& prefix) {
+base::Result<std::filesystem::path> create_temp_folder(InstallerOs& os, const std::string& prefix) {
     const std::filesystem::path temp = os.temp_dir();
     std::mt19937_64 generator(os.random_seed());
     for (std::size_t attempt = 0; attempt < folder_tries; ++attempt) {
@@ -117,8 +116,7 @@ base::Result<std::filesystem::path> create_temp_folder(platform::InstallerOs& os
 // Step 3: the package written to a file that did not exist, in a folder made for it alone. On a
 // failure nothing stays: the partial file is deleted and then its folder (unless the delete
 // failed, which the error tells).
-base::Result<void> write_installer_file(platform::InstallerOs& os,
-                                        const std::filesystem::path& file,
+base::Result<void> write_installer_file(InstallerOs& os, const std::filesystem::path& file,
                                         std::span<const std::uint8_t> package) {
     const std::filesystem::path folder = file.parent_path();
     auto created = os.create_new_file(file);
@@ -139,7 +137,7 @@ base::Result<void> write_installer_file(platform::InstallerOs& os,
 }
 
 // Step 5: the installer file itself, or msiexec for a Windows Installer package.
-std::filesystem::path program_to_start(platform::InstallerOs& os, PackageKind kind,
+std::filesystem::path program_to_start(InstallerOs& os, PackageKind kind,
                                        const std::filesystem::path& file) {
     if (kind == PackageKind::setup_program) {
         return file;
@@ -185,7 +183,7 @@ base::Error launch_error(long code) {
 }  // namespace
 
 base::Error hand_off(std::span<const std::uint8_t> package, const AvailableUpdate& update,
-                     platform::InstallerOs& os) {
+                     InstallerOs& os) {
     // 1. The package kind from the first bytes; nothing is written for anything else.
     const auto kind = package_kind(package);
     if (!kind) {
@@ -251,16 +249,16 @@ base::Error hand_off(std::span<const std::uint8_t> package, const AvailableUpdat
 }
 
 base::Error hand_off(std::span<const std::uint8_t> package, const AvailableUpdate& update) {
-    platform::SystemInstallerOs os;
+    SystemInstallerOs os;
     return hand_off(package, update, os);
 }
 
-base::Result<std::filesystem::path> create_updater_folder(platform::InstallerOs& os,
+base::Result<std::filesystem::path> create_updater_folder(InstallerOs& os,
                                                           const std::string& prefix) {
     return create_temp_folder(os, prefix);
 }
 
-base::Result<void> write_package_file(platform::InstallerOs& os, const std::filesystem::path& file,
+base::Result<void> write_package_file(InstallerOs& os, const std::filesystem::path& file,
                                       std::span<const std::uint8_t> package) {
     return write_installer_file(os, file, package);
 }

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "base/error.hpp"
-#include "platform/installer_os.hpp"
 #include "update/available_update.hpp"
+#include "update/installer_os.hpp"
 
 namespace ventarol::update {
 
@@ -22,15 +22,15 @@ base::Error hand_off(std::span<const std::uint8_t> package, const AvailableUpdat
 // The same, through the operating-system operations `os` (the system's own in the overload
 // above). Returns only if `os.exit_process` returns or on failure.
 base::Error hand_off(std::span<const std::uint8_t> package, const AvailableUpdate& update,
-                     platform::InstallerOs& os);
+                     InstallerOs& os);
 
 // The hand-off's steps 2 and 3, shared with the other hand-offs: a new folder named `prefix`
 // followed by six random characters in the temporary folder, and a new file there holding all
 // of `package` (deleted again, with its folder, when it could not be written whole). Errors name
 // the path.
-base::Result<std::filesystem::path> create_updater_folder(platform::InstallerOs& os,
+base::Result<std::filesystem::path> create_updater_folder(InstallerOs& os,
                                                           const std::string& prefix);
-base::Result<void> write_package_file(platform::InstallerOs& os, const std::filesystem::path& file,
+base::Result<void> write_package_file(InstallerOs& os, const std::filesystem::path& file,
                                       std::span<const std::uint8_t> package);
 
 }  // namespace ventarol::update

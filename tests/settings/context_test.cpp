@@ -151,7 +151,7 @@ namespace {
 // the tree holds, byte for byte and in that order.
 TEST_F(ContextTest, PageScriptsAreTheShellsScriptsInOrder) {
     std::vector<std::string> expected;
-    for (const char* file : {"/src/shell/gtk/bridge.js", "/src/shell/updater.js"}) {
+    for (const char* file : {"/src/shell/bridge.js", "/src/shell/updater.js"}) {
         const std::filesystem::path path = std::string{VENTAROL_SOURCE_DIR} + file;
         if (std::filesystem::exists(path)) {
             std::ifstream in(path, std::ios::binary);

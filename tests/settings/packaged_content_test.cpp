@@ -98,12 +98,12 @@ TEST(PackagedContent, WithoutAStartPageUnknownPathsAreNotFound) {
     EXPECT_EQ(content.serve("/other"), std::nullopt);
 }
 
-TEST(PackagedContentDeathTest, StoredBytesThatDoNotDecompressEndTheProcess) {
+TEST(PackagedContent, StoredBytesThatDoNotDecompressAreNotServed) {
     const std::array<std::uint8_t, 4> garbage{0xff, 0xff, 0xff, 0xff};
     const PackagedContent content{PackagedContent::Table{{"/index.html", garbage}}};
 
-    EXPECT_EXIT(
-        content.serve("/"), [](int status) { return status != 0; }, "packaged content /index.html");
+    EXPECT_EQ(content.resolve("/"), "/index.html");
+    EXPECT_EQ(content.serve("/"), std::nullopt);
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ struct PromptCall {
     bool cleaned_up_before = false;
 };
 
-class StandInPromptOs final : public platform::PackageManagerOs {
+class StandInPromptOs final : public PackageManagerOs {
   public:
     StandInPromptOs(fs::path temp, platform::OsResult<platform::ProgramEnd> outcome,
                     const bool& cleaned_up)
@@ -98,7 +98,7 @@ class StandInPromptOs final : public platform::PackageManagerOs {
     std::vector<PromptCall> calls;
 
   private:
-    platform::SystemPackageManagerOs os_;
+    SystemPackageManagerOs os_;
     fs::path temp_;
     platform::OsResult<platform::ProgramEnd> outcome_;
     const bool& cleaned_up_;

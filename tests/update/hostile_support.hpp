@@ -18,10 +18,10 @@
 
 #include "commands/app_double.hpp"
 #include "commands/update_environment.hpp"
-#include "platform/installer_os.hpp"
 #include "shell/app_handle.hpp"
 #include "shell/command.hpp"
 #include "update/installer.hpp"
+#include "update/installer_os.hpp"
 
 namespace ventarol::hostile {
 
@@ -35,7 +35,7 @@ inline std::string error_answer(std::string_view text) {
 // The system's own file operations in the system's temporary folder; the installer start and
 // the process exit are recorded. A recorded start is reported as started (code 33), so the
 // hand-off then asks to end the process.
-class RecordingOs final : public platform::InstallerOs {
+class RecordingOs final : public update::InstallerOs {
   public:
     struct Start {
         std::filesystem::path program;
@@ -83,7 +83,7 @@ class RecordingOs final : public platform::InstallerOs {
     }
 
   private:
-    platform::SystemInstallerOs os_;
+    update::SystemInstallerOs os_;
     std::mutex mutex_;
     std::vector<Start> starts_;
     std::map<std::thread::id, std::size_t> latest_start_;

@@ -35,7 +35,7 @@ void write_text(const fs::path& path, const std::string& text) {
 // The system's operations, except that the written setup program, which this system cannot
 // run (an "MZ" file is no program here), is replaced at launch by `stand_in`; the program the
 // hand-off asked for is recorded in `asked`.
-class StandInOs final : public platform::InstallerOs {
+class StandInOs final : public InstallerOs {
   public:
     StandInOs(fs::path stand_in, fs::path asked)
         : stand_in_(std::move(stand_in)), asked_(std::move(asked)) {}
@@ -65,7 +65,7 @@ class StandInOs final : public platform::InstallerOs {
     void exit_process(int code) override { os_.exit_process(code); }
 
   private:
-    platform::SystemInstallerOs os_;
+    SystemInstallerOs os_;
     fs::path stand_in_;
     fs::path asked_;
 };

@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
 // An in-memory file system and launcher that records what the hand-off does.
-class FakeOs final : public platform::InstallerOs {
+class FakeOs final : public InstallerOs {
   public:
     // Knobs.
     std::size_t existing_folders = 0;  // this many create_dir calls find the name taken

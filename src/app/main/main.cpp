@@ -14,6 +14,7 @@
 
 int main(int argc, char** argv) {
     using namespace ventarol;
+    http::init_library();  // before any thread starts
     // The task runtime of the update commands lives as long as the process.
     async::ThreadPool pool;
     http::IoLoop io_loop{pool};

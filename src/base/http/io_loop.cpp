@@ -1,5 +1,6 @@
 #include "base/http/io_loop.hpp"
 
+#include <mutex>
 #include <utility>
 
 #include "base/http/loop_core.hpp"
@@ -15,14 +16,11 @@ constexpr int kPollMillis = 1000;
 }  // namespace
 
 LoopCore::LoopCore(async::ThreadPool& pool) : pool_(pool) {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
+    init_library();
     multi_.reset(curl_multi_init());
 }
 
-LoopCore::~LoopCore() {
-    multi_.reset();
-    curl_global_cleanup();
-}
+LoopCore::~LoopCore() = default;
 
 bool LoopCore::start(std::shared_ptr<Transfer> transfer) {
     return submit(Op::start, std::move(transfer));
@@ -73,9 +71,19 @@ void LoopCore::run() {
         commands.clear();
 
         int running = 0;
-        curl_multi_perform(multi_.get(), &running);
+        CURLMcode code = curl_multi_perform(multi_.get(), &running);
         finish_completed();
-        curl_multi_poll(multi_.get(), nullptr, 0, kPollMillis, nullptr);
+        if (code == CURLM_OK) {
+            code = curl_multi_poll(multi_.get(), nullptr, 0, kPollMillis, nullptr);
+        }
+        if (code != CURLM_OK) {
+            // The multi handle is broken (out of memory, a failed wake-up socket...): trying again
+            // would spin. The loop ends as if stopped: what is in flight or queued fails, and so
+            // does every later request.
+            stop();
+            take_commands(commands);
+            break;
+        }
     }
     fail_everything(commands);
 }
@@ -138,6 +146,13 @@ void LoopCore::fail_everything(std::vector<Command>& queued) {
 }
 
 }  // namespace detail
+
+// libcurl's global set-up is done once per process and never undone: it is not thread-safe, and
+// undoing it while another loop runs would pull the library from under that loop.
+void init_library() {
+    static std::once_flag done;
+    std::call_once(done, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
 
 IoLoop::IoLoop(async::ThreadPool& pool)
     : core_(std::make_shared<detail::LoopCore>(pool)), thread_([core = core_] { core->run(); }) {}

@@ -11,6 +11,11 @@ namespace detail {
 class LoopCore;
 }
 
+// Sets up libcurl for the process, once; later calls do nothing. libcurl's set-up must not run
+// while other threads are running, so a program calls this first thing in main, before it starts
+// any thread. Every IoLoop calls it as well, for the tools and tests that make a loop first.
+void init_library();
+
 // Owns libcurl's multi handle and the one I/O thread that drives every transfer started through
 // it. Waiting coroutines are resumed on `pool`, never on the I/O thread. The pool must outlive
 // the loop. Destroying the loop stops the I/O thread; requests still pending complete with an

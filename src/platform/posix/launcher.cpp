@@ -36,36 +36,6 @@ bool is_executable_file(const std::string& path) {
            ::access(path.c_str(), X_OK) == 0;
 }
 
-// A program named without a folder is looked up in PATH, as the shell would.
-OsResult<std::string> resolve(const std::filesystem::path& program) {
-    const std::string& name = program.native();
-    if (name.empty()) {
-        return std::unexpected(ENOENT);
-    }
-    if (name.find('/') != std::string::npos) {
-        return name;
-    }
-    const char* path_variable = std::getenv("PATH");
-    const std::string_view search =
-        path_variable != nullptr ? std::string_view(path_variable) : default_search_path;
-    std::size_t start = 0;
-    while (start <= search.size()) {
-        std::size_t end = search.find(':', start);
-        if (end == std::string_view::npos) {
-            end = search.size();
-        }
-        const std::string_view folder = search.substr(start, end - start);
-        std::string candidate = folder.empty() ? std::string(".") : std::string(folder);
-        candidate += '/';
-        candidate += name;
-        if (is_executable_file(candidate)) {
-            return candidate;
-        }
-        start = end + 1;
-    }
-    return std::unexpected(ENOENT);
-}
-
 // RAII for the two ends of the pipe that carries a failed exec's errno back.
 class Pipe {
   public:
@@ -122,50 +92,6 @@ class Pipe {
     report_and_exit(report_fd, errno);
 }
 
-// Starts `file` in a grandchild so that nothing has to wait for it and no zombie is left:
-// the intermediate child exits at once and is reaped here; the grandchild belongs to init.
-posix::SpawnJudgement spawn_detached(const std::string& file,
-                                     const std::vector<std::string>& arguments) {
-    std::vector<char*> argv;
-    argv.reserve(arguments.size() + 1);
-    for (const std::string& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-
-    auto pipe = Pipe::make();
-    if (!pipe) {
-        return {posix::SpawnOutcome::failed, pipe.error()};
-    }
-    const pid_t intermediate = ::fork();
-    if (intermediate < 0) {
-        return {posix::SpawnOutcome::failed, errno};
-    }
-    if (intermediate == 0) {
-        const pid_t grandchild = ::fork();
-        if (grandchild < 0) {
-            report_and_exit(pipe->write_end(), errno);
-        }
-        if (grandchild == 0) {
-            exec_program(file.c_str(), argv.data(), pipe->write_end());
-        }
-        ::_exit(0);
-    }
-    pipe->close_write();
-    posix::SpawnReport report;
-    pid_t reaped;
-    do {
-        reaped = ::waitpid(intermediate, &report.wait_status, 0);
-    } while (reaped < 0 && errno == EINTR);
-    report.reaped = reaped == intermediate;
-    // The write end closes on exec (O_CLOEXEC) or when the grandchild exits after reporting.
-    do {
-        report.read_result =
-            ::read(pipe->read_end(), &report.reported_error, sizeof report.reported_error);
-    } while (report.read_result < 0 && errno == EINTR);
-    return posix::judge_spawn(report);
-}
-
 }  // namespace
 
 namespace posix {
@@ -180,6 +106,76 @@ SpawnJudgement judge_spawn(const SpawnReport& report) {
         return {SpawnOutcome::started};
     }
     return {SpawnOutcome::unconfirmed};
+}
+
+OsResult<std::string> find_program(const std::filesystem::path& program) {
+    const std::string& name = program.native();
+    if (name.empty()) {
+        return std::unexpected(ENOENT);
+    }
+    if (name.find('/') != std::string::npos) {
+        return name;
+    }
+    const char* path_variable = std::getenv("PATH");
+    const std::string_view search =
+        path_variable != nullptr ? std::string_view(path_variable) : default_search_path;
+    std::size_t start = 0;
+    while (start <= search.size()) {
+        std::size_t end = search.find(':', start);
+        if (end == std::string_view::npos) {
+            end = search.size();
+        }
+        const std::string_view folder = search.substr(start, end - start);
+        std::string candidate = folder.empty() ? std::string(".") : std::string(folder);
+        candidate += '/';
+        candidate += name;
+        if (is_executable_file(candidate)) {
+            return candidate;
+        }
+        start = end + 1;
+    }
+    return std::unexpected(ENOENT);
+}
+
+SpawnJudgement spawn_detached(const std::string& file, const std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+
+    auto pipe = Pipe::make();
+    if (!pipe) {
+        return {SpawnOutcome::failed, pipe.error()};
+    }
+    const pid_t intermediate = ::fork();
+    if (intermediate < 0) {
+        return {SpawnOutcome::failed, errno};
+    }
+    if (intermediate == 0) {
+        const pid_t grandchild = ::fork();
+        if (grandchild < 0) {
+            report_and_exit(pipe->write_end(), errno);
+        }
+        if (grandchild == 0) {
+            exec_program(file.c_str(), argv.data(), pipe->write_end());
+        }
+        ::_exit(0);
+    }
+    pipe->close_write();
+    SpawnReport report;
+    pid_t reaped;
+    do {
+        reaped = ::waitpid(intermediate, &report.wait_status, 0);
+    } while (reaped < 0 && errno == EINTR);
+    report.reaped = reaped == intermediate;
+    // The write end closes on exec (O_CLOEXEC) or when the grandchild exits after reporting.
+    do {
+        report.read_result =
+            ::read(pipe->read_end(), &report.reported_error, sizeof report.reported_error);
+    } while (report.read_result < 0 && errno == EINTR);
+    return judge_spawn(report);
 }
 
 }  // namespace posix
@@ -232,7 +228,7 @@ long launch(std::string_view verb, const std::filesystem::path& program,
     if (verb != open_verb) {
         return launch_code::no_association;
     }
-    const auto file = resolve(program);
+    const auto file = posix::find_program(program);
     if (!file) {
         return launch_code_for(file.error(), program);
     }
@@ -240,7 +236,7 @@ long launch(std::string_view verb, const std::filesystem::path& program,
     for (std::string& argument : split_windows_arguments(parameters)) {
         arguments.push_back(std::move(argument));
     }
-    const posix::SpawnJudgement spawned = spawn_detached(*file, arguments);
+    const posix::SpawnJudgement spawned = posix::spawn_detached(*file, arguments);
     switch (spawned.outcome) {
         case posix::SpawnOutcome::started:
             return launch_code::started;

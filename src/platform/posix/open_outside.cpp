@@ -1,15 +1,9 @@
 #include "platform/open_outside.hpp"
 
-#include <spawn.h>
-#include <sys/types.h>
-#include <sys/wait.h>
-
-#include <cerrno>
 #include <string>
-#include <system_error>
-#include <thread>
+#include <vector>
 
-extern char** environ;
+#include "platform/posix/spawn_report.hpp"
 
 namespace ventarol::platform {
 
@@ -17,32 +11,16 @@ namespace {
 
 constexpr const char* kOpener = "xdg-open";
 
-// Collects the exit status of `pid` off the calling thread, so that a long-lived GUI
-// process gathers no zombies and never blocks on the handler.
-void reap_in_background(pid_t pid) {
-    try {
-        std::thread([pid] {
-            int status = 0;
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
-        }).detach();
-    } catch (const std::system_error&) {
-        // No thread to spare: the child stays unreaped until the process ends.
-    }
-}
-
 }  // namespace
 
+// Started detached, like the launcher's programs, so that a long-lived GUI process gathers no
+// zombies and needs no thread to wait for the handler.
 void open_outside(std::string_view url) {
-    std::string opener{kOpener};
-    std::string argument{url};
-    char* argv[] = {opener.data(), argument.data(), nullptr};
-
-    pid_t pid = 0;
-    if (::posix_spawnp(&pid, kOpener, nullptr, nullptr, argv, environ) != 0) {
+    const auto opener = posix::find_program(kOpener);
+    if (!opener) {
         return;
     }
-    reap_in_background(pid);
+    posix::spawn_detached(*opener, {kOpener, std::string{url}});
 }
 
 }  // namespace ventarol::platform

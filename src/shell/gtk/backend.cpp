@@ -1,16 +1,15 @@
 #include "shell/gtk/backend.hpp"
 
 #include <gtk/gtk.h>
-#include <unistd.h>
 #include <webkit2/webkit2.h>
 
-#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <map>
 
 #include "platform/executable.hpp"
 #include "platform/fatal.hpp"
+#include "platform/replace_process.hpp"
 #include "shell/bridge.hpp"
 #include "shell/gtk/engine_sandbox.hpp"
 #include "shell/gtk/gobject.hpp"
@@ -209,14 +208,9 @@ class Core final : public AppCore, public std::enable_shared_from_this<Core> {
 
   private:
     [[noreturn]] void exec_self() {
-        std::vector<char*> argv;
-        for (auto& argument : arguments_) {
-            argv.push_back(argument.data());
-        }
-        argv.push_back(nullptr);
         extension_.remove();  // the new image writes its own
-        ::execv(executable_.c_str(), argv.data());
-        platform::fatal(std::string{kRestartFailedText} + ": " + std::strerror(errno));
+        const platform::OsError error = platform::replace_process_with(executable_, arguments_);
+        platform::fatal(std::string{kRestartFailedText} + ": " + std::strerror(error));
     }
 
     void stop_loading() {

@@ -1,10 +1,11 @@
 #include "shell/gtk/bridge_channel.hpp"
 
 #include <memory>
+#include <string>
 
 #include "shell/gtk/gobject.hpp"
 #include "shell/gtk/main_thread.hpp"
-#include "shell/gtk/scripts.hpp"
+#include "shell/gtk/relay_data.hpp"
 
 namespace ventarol::shell::gtk {
 
@@ -64,7 +65,8 @@ void install_bridge(WebKitUserContentManager* manager,
                     const std::vector<std::string>& page_scripts) {
     webkit_user_content_manager_register_script_message_handler_with_reply(manager, kMessageHandler,
                                                                            kBridgeWorld);
-    add_script(manager, scripts::kRelay, kBridgeWorld);
+    const std::string relay{relay_script.begin(), relay_script.end()};
+    add_script(manager, relay.c_str(), kBridgeWorld);
     for (const auto& script : page_scripts) {
         add_script(manager, script.c_str(), nullptr);
     }

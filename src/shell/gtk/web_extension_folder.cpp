@@ -32,8 +32,7 @@ base::Result<WebExtensionFolder> WebExtensionFolder::create() {
     }
     std::string file = folder + "/" + kFileName;
     WebExtensionFolder made{folder, file};
-    const std::span module{reinterpret_cast<const std::uint8_t*>(modules::kWebExtension),
-                           sizeof modules::kWebExtension - 1};
+    const std::span<const std::uint8_t> module{web_extension_module};
     auto created = platform::create_new_file(file);
     if (!created) {
         return failure(created.error());

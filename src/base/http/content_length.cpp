@@ -1,9 +1,9 @@
-#include "update/content_length.hpp"
+#include "base/http/content_length.hpp"
 
 #include <algorithm>
 #include <limits>
 
-namespace ventarol::update {
+namespace ventarol::http {
 
 namespace {
 
@@ -42,4 +42,4 @@ std::optional<std::uint64_t> parse_content_length(std::string_view value) {
     return total;
 }
 
-}  // namespace ventarol::update
+}  // namespace ventarol::http

@@ -1,4 +1,4 @@
-#include "update/reason_phrase.hpp"
+#include "base/http/reason_phrase.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace ventarol::update {
+namespace ventarol::http {
 namespace {
 
 TEST(ReasonPhrase, StandardPhrasesAndUnknownCodes) {
@@ -32,4 +32,4 @@ TEST(ReasonPhrase, StandardPhrasesAndUnknownCodes) {
 }
 
 }  // namespace
-}  // namespace ventarol::update
+}  // namespace ventarol::http

@@ -1,10 +1,10 @@
-#include "settings/brotli_decode.hpp"
+#include "base/brotli_decode.hpp"
 
 #include <brotli/decode.h>
 
 #include <memory>
 
-namespace ventarol::settings {
+namespace ventarol::base {
 
 namespace {
 
@@ -43,4 +43,4 @@ base::Result<std::vector<std::uint8_t>> brotli_decompress(std::span<const std::u
     return output;
 }
 
-}  // namespace ventarol::settings
+}  // namespace ventarol::base

@@ -1,10 +1,10 @@
-#include "update/reason_phrase.hpp"
+#include "base/http/reason_phrase.hpp"
 
 #include <algorithm>
 #include <array>
 #include <utility>
 
-namespace ventarol::update {
+namespace ventarol::http {
 
 namespace {
 
@@ -85,4 +85,4 @@ std::optional<std::string_view> reason_phrase(long status) {
     return found->second;
 }
 
-}  // namespace ventarol::update
+}  // namespace ventarol::http

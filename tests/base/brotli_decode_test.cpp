@@ -1,4 +1,4 @@
-#include "settings/brotli_decode.hpp"
+#include "base/brotli_decode.hpp"
 
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace ventarol::settings {
+namespace ventarol::base {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -56,4 +56,4 @@ TEST(BrotliDecompress, RejectsWhatIsNotOneCompleteStream) {
 }
 
 }  // namespace
-}  // namespace ventarol::settings
+}  // namespace ventarol::base

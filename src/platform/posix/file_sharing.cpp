@@ -1,4 +1,4 @@
-#include "platform/package_manager_os.hpp"
+#include "platform/file_sharing.hpp"
 
 #include <sys/stat.h>
 

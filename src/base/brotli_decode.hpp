@@ -8,9 +8,9 @@
 
 #include "base/error.hpp"
 
-namespace ventarol::settings {
+namespace ventarol::base {
 
 // The decompressed bytes; fails when the input is not one complete brotli stream.
 base::Result<std::vector<std::uint8_t>> brotli_decompress(std::span<const std::uint8_t> input);
 
-}  // namespace ventarol::settings
+}  // namespace ventarol::base

@@ -1,4 +1,4 @@
-#include "platform/package_manager_os.hpp"
+#include "platform/file_sharing.hpp"
 
 namespace ventarol::platform {
 

@@ -1,0 +1,21 @@
+#include "platform/replace_process.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace ventarol::platform {
+
+OsError replace_process_with(const std::filesystem::path& program,
+                             const std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));  // execv does not change them
+    }
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    return errno;
+}
+
+}  // namespace ventarol::platform
