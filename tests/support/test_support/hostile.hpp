@@ -16,11 +16,11 @@
 #include <thread>
 #include <vector>
 
-#include "commands/app_double.hpp"
 #include "commands/update_environment.hpp"
 #include "platform/installer_os.hpp"
 #include "shell/app_handle.hpp"
 #include "shell/command.hpp"
+#include "test_support/app_double.hpp"
 #include "update/installer.hpp"
 
 namespace ventarol::hostile {
