@@ -11,8 +11,9 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "test_support/wait.hpp"
 
 namespace ventarol::app {
 namespace {
@@ -142,14 +143,7 @@ class TempDir {
 };
 
 bool wait_for(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
+    return test_support::wait_until(done, std::chrono::seconds(20), std::chrono::milliseconds(10));
 }
 
 // A zombie keeps its /proc entry until its parent reaps it.

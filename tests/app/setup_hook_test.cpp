@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "../shell/fake_app.hpp"
-#include "../shell/fake_window.hpp"
+#include "test_support/app_double.hpp"
+#include "test_support/fake_window.hpp"
 
 namespace ventarol::app {
 namespace {
 
-using shell::testing::FakeApp;
-using shell::testing::FakeWindow;
+using test_support::FakeApp;
+using test_support::FakeWindow;
 
 struct Opened {
     std::shared_ptr<FakeApp> app = std::make_shared<FakeApp>();

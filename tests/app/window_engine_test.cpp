@@ -15,15 +15,16 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 
-#include "x11_close.hpp"
+#include "test_support/wait.hpp"
+#include "test_support/x11_close.hpp"
 
 extern char** environ;
 
 namespace {
 
 using namespace std::chrono_literals;
+using ventarol::test_support::wait_until;
 
 std::string run(const std::string& command) {
     const std::unique_ptr<FILE, int (*)(FILE*)> pipe{::popen(command.c_str(), "r"), ::pclose};
@@ -72,27 +73,26 @@ class Program {
 
     // The visible window titled "Ventarol", once it is there.
     std::optional<std::string> window() const {
-        for (auto waited = 0ms; waited < 30s; waited += 50ms) {
-            auto id = run("xdotool search --onlyvisible --name '^Ventarol$' 2>/dev/null");
-            if (!id.empty()) {
-                return id.substr(0, id.find('\n'));
-            }
-            std::this_thread::sleep_for(50ms);
+        std::string id;
+        if (!wait_until(
+                [&] {
+                    id = run("xdotool search --onlyvisible --name '^Ventarol$' 2>/dev/null");
+                    return !id.empty();
+                },
+                30s, 50ms)) {
+            return std::nullopt;
         }
-        return std::nullopt;
+        return id.substr(0, id.find('\n'));
     }
 
     // The exit status once the process has ended within `limit`.
     std::optional<int> wait_exit(std::chrono::milliseconds limit) {
-        for (auto waited = 0ms; waited < limit; waited += 50ms) {
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(50ms);
+        int status = 0;
+        if (!wait_until([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, limit, 50ms)) {
+            return std::nullopt;
         }
-        return std::nullopt;
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
 
   private:
@@ -114,12 +114,23 @@ TEST(MainWindow, OpensCentredAtItsSizeOnTheDarkBackgroundAndEndsTheProgramWhenCl
     EXPECT_EQ(shown.x, (1920 - 1280) / 2);
     EXPECT_EQ(shown.y, (1080 - 800) / 2);
 
-    std::this_thread::sleep_for(2s);  // the start page has drawn by now
+    // The background fills the window corner to corner (polled: the start page may still draw).
+    const auto background = [&] {
+        return pixel(*window, 5, 5) == "srgb(4,13,32)" &&
+               pixel(*window, 1275, 795) == "srgb(4,13,32)";
+    };
+    wait_until(background, 10s, 100ms);
     EXPECT_EQ(pixel(*window, 5, 5), "srgb(4,13,32)");
     EXPECT_EQ(pixel(*window, 1275, 795), "srgb(4,13,32)");
 
+    // Made smaller than it may be, the window stops at its minimum size.
     run("xdotool windowsize " + *window + " 100 100");
-    std::this_thread::sleep_for(500ms);
+    wait_until(
+        [&] {
+            const auto now = geometry(*window);
+            return now.width == 380 && now.height == 600;
+        },
+        10s, 50ms);
     const auto shrunk = geometry(*window);
     EXPECT_EQ(shrunk.width, 380);
     EXPECT_EQ(shrunk.height, 600);
@@ -137,8 +148,13 @@ TEST(MainWindow, TwoStartsGiveTwoIndependentWindows) {
     Program first;
     ASSERT_TRUE(first.window().has_value());
     Program second;
-    std::this_thread::sleep_for(3s);
-    const auto ids = run("xdotool search --onlyvisible --name '^Ventarol$'");
+    std::string ids;
+    wait_until(
+        [&] {
+            ids = run("xdotool search --onlyvisible --name '^Ventarol$'");
+            return std::count(ids.begin(), ids.end(), '\n') >= 1;
+        },
+        30s, 50ms);
     EXPECT_EQ(std::count(ids.begin(), ids.end(), '\n'), 1) << ids;
     ASSERT_TRUE(request_close(ids.substr(0, ids.find('\n'))));
     // One window closed ends one program; the other keeps running.

@@ -15,7 +15,8 @@
 
 #include "base/async/task.hpp"
 #include "base/url.hpp"
-#include "support/test_server.hpp"
+#include "test_support/test_server.hpp"
+#include "test_support/wait.hpp"
 
 namespace ventarol::http {
 namespace {
@@ -237,14 +238,10 @@ TEST_F(HttpClient, ASinkThatRefusesEndsTheTransferWithItsOwnText) {
     auto written = block_on(response->body_written(kNoLimit));
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error().text, "the sink is full");
-    bool stopped = false;
-    for (int tries = 0; tries < 250 && !stopped; ++tries) {
-        stopped = std::ranges::count_if(server().log(), aborted) > aborted_before;
-        if (!stopped) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
-    EXPECT_TRUE(stopped) << "the server kept sending";
+    EXPECT_TRUE(test_support::wait_until(
+        [&] { return std::ranges::count_if(server().log(), aborted) > aborted_before; },
+        std::chrono::seconds(5)))
+        << "the server kept sending";
 }
 
 TEST_F(HttpClient, ReadAllStopsAtTheLimit) {

@@ -15,9 +15,9 @@
 
 #include "base/async/thread_pool.hpp"
 #include "base/http/io_loop.hpp"
-#include "commands/app_double.hpp"
-#include "commands/minisign_keys.hpp"
-#include "support/test_server.hpp"
+#include "test_support/app_double.hpp"
+#include "test_support/minisign_keys.hpp"
+#include "test_support/test_server.hpp"
 
 namespace ventarol::commands {
 namespace {

@@ -12,6 +12,7 @@ set -uo pipefail
 program=$(readlink -f "${1:?usage: close_e2e.sh PATH-TO-VENTAROL PATH-TO-CLOSE-WINDOW}")
 close_window=$(readlink -f "${2:?usage: close_e2e.sh PATH-TO-VENTAROL PATH-TO-CLOSE-WINDOW}")
 here=$(dirname "$(readlink -f "$0")")
+hostile=$here
 # shellcheck source=../sandbox/e2e_lib.sh
 source "$here/../sandbox/e2e_lib.sh"
 host=app.ventarol.com.br
@@ -22,26 +23,7 @@ program_tmp=$work/program-tmp
 mkdir -p "$program_tmp"
 
 # The page starts the check without waiting for it, then asks for the version.
-cat >"$work/site/entrar.html" <<'EOF'
-<!DOCTYPE html>
-<html><head><meta charset="utf-8"></head><body>
-<script>
-"use strict";
-const report = (name, outcome) =>
-  fetch(
-    "/report?name=" + encodeURIComponent(name) +
-      "&outcome=" + encodeURIComponent(JSON.stringify(outcome)),
-    { cache: "no-store" }
-  );
-const settle = (promise) =>
-  promise.then((value) => ({ ok: true, value }), (error) => ({ ok: false, error }));
-window.addEventListener("load", async () => {
-  settle(window.ventarol.invoke("verificar_atualizacao")).then((o) => report("verificar", o));
-  await report("versao", await settle(window.ventarol.invoke("versao_app")));
-});
-</script>
-</body></html>
-EOF
+site_page close_entrar.html entrar.html
 
 cat >"$work/server.conf" <<EOF
 location = /entrar { default_type text/html; try_files /entrar.html =404; }
@@ -52,34 +34,11 @@ location = /desktop/latest.json {
 }
 EOF
 
-# The endpoint behind nginx: notes each request it reads and when its client goes, answers none.
-cat >"$work/silent_backend.py" <<'EOF'
-import socket, sys, threading
-out = sys.argv[2]
-listener = socket.create_server(("127.0.0.1", int(sys.argv[1])))
-def hold(connection):
-    data = b""
-    while b"\r\n\r\n" not in data:
-        piece = connection.recv(4096)
-        if not piece:
-            return
-        data += piece
-    with open(out + "/backend-request", "w") as f:
-        f.write(data.split(b"\r\n", 1)[0].decode())
-    while connection.recv(4096):
-        pass
-    open(out + "/backend-client-left", "w").close()
-while True:
-    connection, _ = listener.accept()
-    threading.Thread(target=hold, args=(connection,), daemon=True).start()
-EOF
-
 cat >"$work/inside.sh" <<'EOF'
-out=$1 program=$2 bin=$3 backend=$4 port=$5 close_window=$6 program_tmp=$7
-export PATH="$bin:$PATH" HOME="$SANDBOX_DIR/home" XDG_RUNTIME_DIR="$SANDBOX_DIR/run"
-export TMPDIR="$program_tmp"
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
+out=$1 program=$2 bin=$3 backend=$4 port=$5 close_window=$6 program_tmp=$7 hostile=$8
+# shellcheck source=close_lib.sh
+source "$hostile/close_lib.sh"
+program_environment "$bin" "$program_tmp"
 python3 "$backend" "$port" "$out" &
 backend_pid=$!
 "$program" >"$out/program.log" 2>&1 &
@@ -94,23 +53,9 @@ for _ in $(seq 300); do
 done
 window=$(xdotool search --onlyvisible --name '^Ventarol$' 2>/dev/null | head -n 1)
 if ready && [ -n "$window" ]; then
-    cp "$SANDBOX_ACCESS_LOG" "$out/before-close.log"
-    start=$(date +%s%N)
-    "$close_window" "$window"
-    for _ in $(seq 1000); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.01
-    done
-    end=$(date +%s%N)
-    if kill -0 "$pid" 2>/dev/null; then
-        echo running >"$out/still-running"
-    else
-        echo $(((end - start) / 1000000)) >"$out/close-ms"
-    fi
+    close_and_time "$out" "$pid" "$close_window" "$window"
 fi
-kill -0 "$pid" 2>/dev/null && kill -KILL "$pid"
-wait "$pid"
-echo $? >"$out/status"
+end_program "$out" "$pid"
 # nginx writes its log line for the abandoned request, and drops the endpoint's connection,
 # once the client has gone.
 for _ in $(seq 50); do
@@ -125,8 +70,8 @@ EOF
 
 "$here/../sandbox/run-in-sandbox" --serve "$work/site" --xvfb --site-host "$host" \
     --server-conf "$work/server.conf" -- \
-    bash "$work/inside.sh" "$work/out" "$program" "$work/bin" "$work/silent_backend.py" \
-    "$backend_port" "$close_window" "$program_tmp"
+    bash "$work/inside.sh" "$work/out" "$program" "$work/bin" "$hostile/silent_backend.py" \
+    "$backend_port" "$close_window" "$program_tmp" "$hostile"
 check "the sandbox ran" test $? -eq 0
 
 close_ms=$(cat "$work/out/close-ms" 2>/dev/null)

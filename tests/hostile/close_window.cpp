@@ -1,7 +1,7 @@
 // close-window WINDOW-ID: asks an X window to close as a window manager's close button does.
 // Exits 0 when the request was sent.
 
-#include "app/x11_close.hpp"
+#include "test_support/x11_close.hpp"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -19,6 +19,7 @@ secret_key=$(readlink -f "${2:?$usage}")
 close_window=$(readlink -f "${3:?$usage}")
 release_tool=$(readlink -f "${4:?$usage}")
 here=$(dirname "$(readlink -f "$0")")
+hostile=$here
 # shellcheck source=../sandbox/e2e_lib.sh
 source "$here/../sandbox/e2e_lib.sh"
 host=$site_host
@@ -26,19 +27,7 @@ host=$site_host
 close_limit_ms=2500
 
 mkdir -p "$work/site/desktop" "$work/site/pacotes"
-cat >"$work/site/entrar.html" <<'EOF2'
-<!DOCTYPE html>
-<html><head><meta charset="utf-8"></head><body>
-<script>
-"use strict";
-window.addEventListener("load", () => {
-  window.ventarol.invoke("instalar_atualizacao").then(
-    (value) => fetch("/report?name=instalar&outcome=" + encodeURIComponent(JSON.stringify(value))),
-    (error) => fetch("/report?name=instalar&outcome=" + encodeURIComponent(JSON.stringify(error))));
-});
-</script>
-</body></html>
-EOF2
+site_page install_close_entrar.html entrar.html
 
 # The package is sent at 1 MiB/s after its first MiB: the slow road takes minutes to arrive.
 cat >"$work/server.conf" <<'EOF2'
@@ -73,12 +62,11 @@ chmod +x "$work/bin/installer-standin"
 
 # Inside: start the program, wait for the moment named by $road, close the window, time the end.
 cat >"$work/close.sh" <<'EOF2'
-out=$1 program=$2 bin=$3 close_window=$4 program_tmp=$5 road=$6 here=$7
-export PATH="$bin:$PATH" HOME="$SANDBOX_DIR/home" XDG_RUNTIME_DIR="$SANDBOX_DIR/run"
-export TMPDIR="$program_tmp"
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-"$here/../sandbox/with-mz-handler" "$bin/installer-standin" "$program" >"$out/program.log" 2>&1 &
+out=$1 program=$2 bin=$3 close_window=$4 program_tmp=$5 road=$6 hostile=$7
+# shellcheck source=close_lib.sh
+source "$hostile/close_lib.sh"
+program_environment "$bin" "$program_tmp"
+"$hostile/../sandbox/with-mz-handler" "$bin/installer-standin" "$program" >"$out/program.log" 2>&1 &
 pid=$!
 logged() { grep -q "$1" "$SANDBOX_ACCESS_LOG"; }
 moment() {
@@ -96,23 +84,9 @@ done
 [ "$road" = downloading ] && sleep 1
 window=$(xdotool search --onlyvisible --name '^Ventarol$' 2>/dev/null | head -n 1)
 if moment && [ -n "$window" ] && kill -0 "$pid" 2>/dev/null; then
-    cp "$SANDBOX_ACCESS_LOG" "$out/before-close.log"
-    start=$(date +%s%N)
-    "$close_window" "$window"
-    for _ in $(seq 1000); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.01
-    done
-    end=$(date +%s%N)
-    if kill -0 "$pid" 2>/dev/null; then
-        echo running >"$out/still-running"
-    else
-        echo $(((end - start) / 1000000)) >"$out/close-ms"
-    fi
+    close_and_time "$out" "$pid" "$close_window" "$window"
 fi
-kill -0 "$pid" 2>/dev/null && kill -KILL "$pid"
-wait "$pid"
-echo $? >"$out/status"
+end_program "$out" "$pid"
 # Give whatever the program might have started a moment to show itself.
 sleep 1
 cp "$SANDBOX_ACCESS_LOG" "$out/access.log"
@@ -128,7 +102,7 @@ close_during() {
     "$here/../sandbox/run-in-sandbox" --serve "$work/site" --xvfb --site-host "$host" \
         --server-conf "$work/server.conf" -- \
         bash "$work/close.sh" "$work/out" "$program" "$work/bin" "$close_window" \
-        "$program_tmp" "$road" "$here"
+        "$program_tmp" "$road" "$hostile"
     check "the sandbox ran" test $? -eq 0
     close_ms=$(cat "$work/out/close-ms" 2>/dev/null)
     echo "closed in ${close_ms:-?} ms"

@@ -18,73 +18,15 @@ other=outro.example.org
 
 # Shared by the pages: runs the calls one after the other, reports each outcome, then goes on
 # to the next page (or reports the end).
-cat >"$work/site/roteiro.js" <<'EOF'
-"use strict";
-const report = (name, outcome) =>
-  fetch(
-    "/report?name=" + encodeURIComponent(name) +
-      "&outcome=" + encodeURIComponent(JSON.stringify(outcome)),
-    { cache: "no-store" }
-  );
-const settle = (call) =>
-  Promise.resolve()
-    .then(call)
-    .then((value) => ({ ok: true, value }), (error) => ({ ok: false, error }));
-const run = (calls, next, before = Promise.resolve()) =>
-  window.addEventListener("load", async () => {
-    for (const [name, call] of calls) await report(name, await settle(call));
-    await before;
-    if (next) location.href = next;
-    else await report("fim", null);
-  });
-EOF
-
-page() {
-    local file=$1 body=$2
-    cat >"$work/site/$file.html" <<EOF
-<!DOCTYPE html>
-<html><head><meta charset="utf-8"><script src="/roteiro.js"></script></head><body>
-$body
-</body></html>
-EOF
-}
+site_page bridge_roteiro.js roteiro.js
 
 # The sign-in page: the command calls, with a frame from another host that must have reported
-# before the page goes on.
-page entrar "<iframe src=\"https://$other/quadro\"></iframe>
-<script>
-const frameReported = new Promise((resolve) => {
-  window.addEventListener('message', (event) => {
-    if (event.origin === 'https://$other' && event.data === 'relatado') resolve();
-  });
-  setTimeout(resolve, 15000);
-});
-const invoke = (...call) => () => window.ventarol.invoke(...call);
-run([
-  ['versao_app', invoke('versao_app')],
-  ['versao_app com argumentos', invoke('versao_app', { qualquer: [1, 'dois'] })],
-  ['maiusculas', invoke('Versao_app')],
-  ['espaco', invoke(' versao_app')],
-  ['desconhecido', invoke('comando_inexistente')],
-  ['updater', () => window.ventarol.updater.check()],
-], 'https://$host:8443/porta', frameReported);
-</script>"
-
-page quadro "<script>
-const handlers = window.webkit && window.webkit.messageHandlers;
-report('quadro', {
-  ventarol: 'ventarol' in window,
-  handlers: ['ventarol'].filter((name) => handlers && handlers[name]),
-}).then(() => parent.postMessage('relatado', '*'));
-</script>"
-
-page porta "<script>
-run([[location.origin + ' versao_app', () => window.ventarol.invoke('versao_app')]], 'http://$host/claro');
-</script>"
-
-page claro "<script>
-run([[location.origin + ' versao_app', () => window.ventarol.invoke('versao_app')]], null);
-</script>"
+# before the page goes on. The frame reports what it can reach; the page on another port and the
+# one over plain http make the call again.
+site_page bridge_entrar.html entrar.html OTHER="$other" HOST="$host"
+site_page bridge_quadro.html quadro.html
+site_page bridge_porta.html porta.html HOST="$host"
+site_page bridge_claro.html claro.html
 
 cat >"$work/server.conf" <<'EOF'
 listen 127.0.0.1:8443 ssl;

@@ -16,17 +16,7 @@ mkdir -p "$data" "$work/cache"
 # The sign-in page reports which cookies it is sent (/eco answers with a redirect whose address
 # carries them, so the access log keeps them), then has the site set both (/definir), then
 # reports the end.
-cat >"$work/site/entrar.html" <<'PAGE'
-<!DOCTYPE html>
-<html><body><script>
-window.addEventListener("load", async () => {
-  const get = (path) => fetch(path, { cache: "no-store" });
-  await get("/eco");
-  await get("/definir");
-  await get("/report?name=fim&outcome=1");
-});
-</script></body></html>
-PAGE
+site_page cookies_entrar.html entrar.html
 cat >"$work/server.conf" <<'CONF'
 location = /entrar { default_type text/html; try_files /entrar.html =404; }
 location = /eco { return 302 "/report?name=cookies&outcome=[$cookie_duradouro|$cookie_sessao]"; }

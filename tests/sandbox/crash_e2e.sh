@@ -14,13 +14,7 @@ road=${2:?usage: crash_e2e.sh PATH-TO-VENTAROL ROAD}
 source "$(dirname "$(readlink -f "$0")")/e2e_lib.sh"
 host=app.ventarol.com.br
 
-cat >"$work/site/entrar.html" <<'EOF'
-<!DOCTYPE html>
-<html><head><meta charset="utf-8"></head><body>
-<script>
-window.addEventListener("load", () => fetch("/report?name=carregada&outcome=null", { cache: "no-store" }));
-</script></body></html>
-EOF
+site_page crash_entrar.html entrar.html
 cat >"$work/server.conf" <<'EOF'
 location = /entrar { default_type text/html; try_files /entrar.html =404; }
 location = /report { return 204; }

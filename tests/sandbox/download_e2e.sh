@@ -55,30 +55,9 @@ frame) content="<iframe src=\"https://$other/quadro\"></iframe><iframe src=\"htt
     exit 2
     ;;
 esac
-cat >"$work/site/entrar.html" <<EOF
-<!DOCTYPE html>
-<html><head><meta charset="utf-8"></head><body>
-$content
-<script>
-const report = (name, outcome) => fetch("/report?name=" + name + "&outcome=" +
-  encodeURIComponent(JSON.stringify(outcome)), { cache: "no-store" });
-window.addEventListener("resize", () => report("altura-depois", window.innerHeight));
-window.addEventListener("load", async () => {
-  await report("altura", window.innerHeight);
-  const link = document.getElementById("baixar");
-  if (link) link.click();
-});
-</script></body></html>
-EOF
-cat >"$work/site/quadro.html" <<EOF
-<!DOCTYPE html>
-<html><body><a id="baixar" href="/arquivo.bin?link">arquivo</a>
-<script>window.addEventListener("load", () => {
-  $(blob_download /arquivo.bin?blob arquivo.bin)
-  setTimeout(() => document.getElementById("baixar").click(), 1000);
-});</script>
-</body></html>
-EOF
+site_page download_entrar.html entrar.html CONTENT="$content"
+site_page download_quadro.html quadro.html \
+    BLOB_DOWNLOAD="$(blob_download /arquivo.bin?blob arquivo.bin)"
 
 cat >"$work/server.conf" <<'EOF'
 location ~ ^/(entrar|quadro)$ { default_type text/html; try_files /$1.html =404; }

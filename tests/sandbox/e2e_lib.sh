@@ -19,6 +19,10 @@
 #   opened_once                  xdg-open was started exactly once
 #   opened_with URL              ... and got URL, whole, as its single argument
 #   finish                       prints the logs on failure and the totals; exit status
+#   site_page FIXTURE NAME [KEY=VALUE...]
+#                                puts the page FIXTURE (in fixtures/ beside the running script)
+#                                in the site as NAME, each @KEY@ in it replaced by VALUE; fails
+#                                when a @KEY@ is left
 # For the update roads (on the site host $site_host, default app.ventarol.com.br):
 #   update_site STEP...          the sign-in page runs the steps in order, each a text
 #                                "NAME|VARIANT|COMMAND": it puts site/variantes/VARIANT in place
@@ -152,11 +156,33 @@ finish() {
     [ "$failures" -eq 0 ]
 }
 
+site_page() {
+    local fixture=$1 name=$2 folder
+    folder=$(dirname "$(readlink -f "$0")")/fixtures
+    shift 2
+    python3 - "$folder/$fixture" "$work/site/$name" "$@" <<'EOF' || exit 1
+import re
+import sys
+
+fixture, page, *pairs = sys.argv[1:]
+with open(fixture, encoding="utf-8") as source:
+    text = source.read()
+for pair in pairs:
+    key, value = pair.split("=", 1)
+    text = text.replace("@" + key + "@", value)
+left = re.findall(r"@[A-Z_]+@", text)
+if left:
+    sys.exit(f"{fixture}: no value for {', '.join(sorted(set(left)))}")
+with open(page, "w", encoding="utf-8") as out:
+    out.write(text)
+EOF
+}
+
 site_host=${site_host:-app.ventarol.com.br}
 
 update_site() {
     mkdir -p "$work/site/variantes" "$work/site/pacotes" "$work/site/desktop"
-    python3 - "$here/update_page.html" "$work/site/entrar.html" "$@" <<'EOF'
+    python3 - "$here/fixtures/update_page.html" "$work/site/entrar.html" "$@" <<'EOF'
 import json
 import sys
 

@@ -21,9 +21,7 @@ case_name=${2:?usage: engine_sandbox_e2e.sh PATH-TO-VENTAROL CASE}
 source "$(dirname "$(readlink -f "$0")")/e2e_lib.sh"
 host=app.ventarol.com.br
 
-cat >"$work/site/entrar.html" <<'PAGE'
-<!DOCTYPE html><html><body><p>entrar</p></body></html>
-PAGE
+site_page engine_sandbox_entrar.html entrar.html
 cat >"$work/server.conf" <<'CONF'
 location = /entrar { default_type text/html; try_files /entrar.html =404; }
 CONF

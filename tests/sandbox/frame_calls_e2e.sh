@@ -15,66 +15,14 @@ source "$(dirname "$(readlink -f "$0")")/e2e_lib.sh"
 host=app.ventarol.com.br
 sibling=outro.ventarol.com.br
 
-cat >"$work/site/relato.js" <<'SCRIPT'
-"use strict";
-const report = (name, outcome) =>
-  fetch("/report?name=" + encodeURIComponent(name) +
-        "&outcome=" + encodeURIComponent(JSON.stringify(outcome)), { cache: "no-store" });
-const settle = (call) =>
-  Promise.resolve().then(call).then((value) => ({ ok: true, value }), (error) => ({ ok: false, error }));
-SCRIPT
+site_page frame_calls_relato.js relato.js
 
 # The top page: relaxes its domain, calls versao_app once the frame is listening, and reports.
-cat >"$work/site/entrar.html" <<PAGE
-<!DOCTYPE html>
-<html><head><meta charset="utf-8"><script src="/relato.js"></script></head><body>
-<script>
-document.domain = "ventarol.com.br";
-window.addEventListener("message", async (event) => {
-  if (event.origin !== "https://$sibling" || event.data !== "pronto") return;
-  await report("topo", await settle(() => window.ventarol.invoke("versao_app")));
-  frames[0].postMessage("fim", "https://$sibling");
-});
-</script>
-<iframe src="https://$sibling/quadro"></iframe>
-</body></html>
-PAGE
+site_page frame_calls_entrar.html entrar.html SIBLING="$sibling"
 
 # The frame: relaxes its domain too, then calls through the top page every way it can, and
 # listens for every answer event on the top window.
-cat >"$work/site/quadro.html" <<'PAGE'
-<!DOCTYPE html>
-<html><head><meta charset="utf-8"><script src="/relato.js"></script></head><body>
-<script>
-document.domain = "ventarol.com.br";
-const seen = [];
-const settleWithin = (call) =>
-  Promise.race([settle(call), new Promise((resolve) => setTimeout(() => resolve("sem resposta"), 3000))]);
-const byEvent = () => new Promise((resolve, reject) => {
-  parent.addEventListener("ventarol:answer", (event) => {
-    const answer = JSON.parse(event.detail);
-    if (answer.id === 77) (answer.ok ? resolve : reject)(JSON.parse(answer.payload));
-  });
-  const detail = JSON.stringify({ id: 77, command: "versao_app", args: {} });
-  parent.dispatchEvent(new parent.CustomEvent("ventarol:invoke", { detail }));
-});
-window.addEventListener("load", async () => {
-  parent.addEventListener("ventarol:answer", (event) => seen.push(String(event.detail)));
-  parent.addEventListener("message", (event) => seen.push(typeof event.data));
-  const reached = (() => { try { return typeof parent.ventarol.invoke; } catch (e) { return String(e); } })();
-  await report("alcance", reached);
-  await report("invoke", await settleWithin(() => parent.ventarol.invoke("versao_app")));
-  await report("evento", await settleWithin(byEvent));
-  await report("eval", await settleWithin(() => parent.eval("window.ventarol.invoke('versao_app')")));
-  window.addEventListener("message", async (event) => {
-    if (event.data !== "fim") return;
-    await report("visto", seen.filter((text) => text.includes("1.0.3")));
-    await report("fim", null);
-  });
-  parent.postMessage("pronto", "https://app.ventarol.com.br");
-});
-</script></body></html>
-PAGE
+site_page frame_calls_quadro.html quadro.html
 
 cat >"$work/server.conf" <<'CONF'
 location ~ ^/(entrar|quadro)$ { default_type text/html; try_files /$1.html =404; }

@@ -50,35 +50,8 @@ esac
 # The page reports its viewport once loaded ("tamanho") and after every change
 # ("tamanho-depois") and its path each time it is shown ("mostrada"); its click handler prints
 # for the script_print road and goes on to the second page for the back road.
-cat >"$work/site/entrar.html" <<EOF
-<!DOCTYPE html>
-<html><head><meta charset="utf-8"></head>
-<body style="margin:0"><div id="alvo" style="width:100vw;height:100vh">texto para achar
-$([ "$road" = file ] && echo '<input type="file" style="width:100%;height:100%">')</div>
-<script>
-const report = (name, outcome) => fetch("/report?name=" + name + "&outcome=" +
-  encodeURIComponent(JSON.stringify(outcome)), { cache: "no-store" });
-const size = () => [window.innerWidth, window.innerHeight];
-window.addEventListener("resize", () => report("tamanho-depois", size()));
-window.addEventListener("load", () => report("tamanho", size()));
-window.addEventListener("pageshow", () => report("mostrada", location.pathname));
-if ("$road" === "page_keeps") {
-  window.addEventListener("keydown", (event) => {
-    if (event.ctrlKey && (event.key === "f" || event.key === "p")) {
-      event.preventDefault();
-      report("guardou-" + event.key, true);
-    }
-  });
-}
-document.getElementById("alvo").addEventListener("click", () => {
-  if ("$road" === "script_print") window.print();
-  if ("$road" === "alert") report("alert", alert("Olá") === undefined);
-  if ("$road" === "confirm") report("confirm", confirm("Continuar?"));
-  if ("$road" === "prompt") report("prompt", prompt("Seu nome?", ""));
-  if ("$road".endsWith("back") && location.pathname === "/entrar") location.href = "/segunda";
-});
-</script></body></html>
-EOF
+site_page keys_entrar.html entrar.html ROAD="$road" \
+    FILE_INPUT="$([ "$road" = file ] && echo '<input type="file" style="width:100%;height:100%">')"
 cat >"$work/server.conf" <<'EOF'
 location ~ ^/(entrar|segunda)$ { default_type text/html; try_files /entrar.html =404; }
 location = /report { return 204; }

@@ -15,13 +15,7 @@ other=outro.example.org
 outside_url="https://$other/destino?x=1&y=2#parte"
 
 # The sign-in page follows a link to another host once.
-cat >"$work/site/entrar.html" <<EOF
-<!DOCTYPE html>
-<html><body>
-<a id="fora" href="$outside_url">fora</a>
-<script>window.addEventListener('load', () => document.getElementById('fora').click());</script>
-</body></html>
-EOF
+site_page navigation_entrar.html entrar.html OUTSIDE_URL="$outside_url"
 cat >"$work/server.conf" <<'EOF'
 location = /entrar { default_type text/html; try_files /entrar.html =404; }
 EOF

@@ -40,20 +40,7 @@ whole_page='style="display:block;width:100%;height:100%"'
 # after the button went down it reports "depois" with its own path.
 entrar() {
     local on_click=$1 content=$2
-    cat >"$work/site/entrar.html" <<EOF
-<!DOCTYPE html>
-<html><head><meta charset="utf-8"><title>Entrar</title></head>
-<body style="margin:0"><div id="alvo" style="width:100vw;height:100vh">$content</div>
-<script>
-const report = (name, outcome) => fetch("/report?name=" + name + "&outcome=" +
-  encodeURIComponent(JSON.stringify(outcome)), { cache: "no-store" });
-window.addEventListener("load", () => report("pronta", null));
-document.getElementById("alvo").addEventListener("mousedown", () => {
-  $on_click
-  setTimeout(() => report("depois", location.pathname), 2000);
-}, { once: true });
-</script></body></html>
-EOF
+    site_page new_window_entrar.html entrar.html ON_CLICK="$on_click" CONTENT="$content"
 }
 
 case $road in
@@ -76,27 +63,7 @@ esac
 
 # The page the popup shows: what it sees of its opener and of the page commands; then it
 # closes itself.
-cat >"$work/site/janela.html" <<'EOF'
-<!DOCTYPE html>
-<html><head><meta charset="utf-8"><title>Janela do site</title></head><body>
-<script>
-const report = (name, outcome) => fetch("/report?name=" + name + "&outcome=" +
-  encodeURIComponent(JSON.stringify(outcome)), { cache: "no-store" });
-window.addEventListener("load", async () => {
-  await report("opener", window.opener ? window.opener.location.pathname : null);
-  const outcomes = [];
-  for (const command of ["versao_app", "verificar_atualizacao", "instalar_atualizacao"]) {
-    try {
-      outcomes.push({ ok: true, value: await window.ventarol.invoke(command) });
-    } catch (error) {
-      outcomes.push({ ok: false, error });
-    }
-  }
-  await report("comandos", outcomes);
-  setTimeout(() => window.close(), 1500);
-});
-</script></body></html>
-EOF
+site_page new_window_janela.html janela.html
 
 cat >"$work/server.conf" <<'EOF'
 location ~ ^/(entrar|janela)$ { default_type text/html; try_files /$1.html =404; }

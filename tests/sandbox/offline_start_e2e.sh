@@ -14,10 +14,7 @@ program=$(readlink -f "${1:?usage: offline_start_e2e.sh PATH-TO-VENTAROL}")
 # shellcheck source=e2e_lib.sh
 source "$(dirname "$(readlink -f "$0")")/e2e_lib.sh"
 
-cat >"$work/site/entrar.html" <<'EOF'
-<!DOCTYPE html>
-<html><head><meta charset="utf-8"><title>Entrar</title></head><body>Entrar</body></html>
-EOF
+site_page offline_start_entrar.html entrar.html
 cat >"$work/server.conf" <<'EOF'
 location = /entrar { default_type text/html; try_files /entrar.html =404; }
 EOF

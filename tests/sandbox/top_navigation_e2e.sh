@@ -60,19 +60,8 @@ esac
 
 # The sign-in page reports that it is alive every 200 ms, with a count that starts again only
 # if the page is loaded anew, and leaves soon after it has loaded.
-cat >"$work/site/entrar.html" <<PAGE
-<!DOCTYPE html>
-<html><head><meta charset="utf-8">$head_extra</head><body><script>
-window.addEventListener("load", () => {
-  let count = 0;
-  setInterval(() => fetch("/report?name=vivo&outcome=" + ++count, { cache: "no-store" }), 200);
-  setTimeout(() => { $leave }, 300);
-});
-</script></body></html>
-PAGE
-cat >"$work/site/quadro.html" <<PAGE
-<!DOCTYPE html><script>top.location.href = "https://$other/topo";</script>
-PAGE
+site_page top_navigation_entrar.html entrar.html HEAD_EXTRA="$head_extra" LEAVE="$leave"
+site_page top_navigation_quadro.html quadro.html OTHER="$other"
 cat >"$work/server.conf" <<CONF
 listen 127.0.0.1:80;
 location = /entrar { default_type text/html; try_files /entrar.html =404; }

@@ -41,10 +41,7 @@ manifest nova.json 1.0.4 nao-pedir-nova.exe "assinatura qualquer"
 manifest atual-instalar.json 1.0.3 nao-pedir-instalar.exe qualquer
 manifest ausente.json 1.0.4 ausente.exe "$foreign_signature"
 manifest outra-chave.json 1.0.4 ventarol-1.0.4.exe "$foreign_signature"
-cat >"$site/variantes/pagina.html" <<'EOF'
-<!DOCTYPE html>
-<html><head><title>Manutenção</title></head><body><p>Voltamos logo.</p></body></html>
-EOF
+site_page update_pagina.html variantes/pagina.html
 
 # Sourced by the sandbox's inside before the program starts, so the program gets the
 # temporary folder through the environment.

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "fake_app.hpp"
 #include "shell/application.hpp"
+#include "test_support/app_double.hpp"
 
 namespace ventarol::shell {
 namespace {
@@ -34,10 +34,11 @@ TEST(ApplicationBuilder, DefaultsHandleNothingAndSetUpNothing) {
     ASSERT_TRUE(built.has_value());
     EXPECT_EQ((*built)->run(), 7);
     ASSERT_TRUE(seen.has_value());
-    CommandCall call{"versao_app", "{}",        AppHandle{std::make_shared<testing::FakeApp>()},
-                     "main",       Responder{}, {}};
+    CommandCall call{
+        "versao_app", "{}",        AppHandle{std::make_shared<test_support::FakeApp>()},
+        "main",       Responder{}, {}};
     EXPECT_FALSE(seen->command_handler(call));
-    EXPECT_TRUE(seen->setup(AppHandle{std::make_shared<testing::FakeApp>()}).has_value());
+    EXPECT_TRUE(seen->setup(AppHandle{std::make_shared<test_support::FakeApp>()}).has_value());
     EXPECT_TRUE(seen->component_settings.empty());
 }
 

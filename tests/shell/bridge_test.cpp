@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "fake_app.hpp"
+#include "test_support/app_double.hpp"
 
 namespace ventarol::shell {
 namespace {
@@ -108,7 +108,7 @@ class BridgeTest : public ::testing::Test {
         return nlohmann::json{{"command", command}, {"args", {{"k", 1}}}, {"url", url}}.dump();
     }
 
-    AppHandle app{std::make_shared<testing::FakeApp>()};
+    AppHandle app{std::make_shared<test_support::FakeApp>()};
     bool admit = true;
     std::function<bool(CommandCall&)> handler = [](CommandCall&) { return false; };
     std::vector<JudgeCall> judged;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fake_window.hpp"
+#include "test_support/fake_window.hpp"
 
 namespace ventarol::shell {
 namespace {
@@ -10,7 +10,7 @@ namespace {
 using Level = MemoryUsageTargetLevel;
 
 TEST(FocusMemoryRule, FollowsFocusAndIgnoresOtherEvents) {
-    auto window = std::make_shared<testing::FakeWindow>("main");
+    auto window = std::make_shared<test_support::FakeWindow>("main");
     const auto rule = focus_memory_rule(window);
     for (const auto event : {WindowEvent::focus_lost, WindowEvent::closed,
                              WindowEvent::focus_gained, WindowEvent::focus_lost}) {
@@ -20,7 +20,7 @@ TEST(FocusMemoryRule, FollowsFocusAndIgnoresOtherEvents) {
 }
 
 TEST(FocusMemoryRule, EngineWithoutTheCapabilityIsLeftAlone) {
-    auto window = std::make_shared<testing::FakeWindow>("main");
+    auto window = std::make_shared<test_support::FakeWindow>("main");
     window->engine.offers_memory_target = false;
     const auto rule = focus_memory_rule(window);
     rule(WindowEvent::focus_gained);

@@ -53,8 +53,8 @@ Log: DIR/requests.jsonl gets one JSON object per line, written as things happen:
     {"event": "complete", "listener": ..., "path": ...}   the whole response was written
     {"event": "aborted", "listener": ..., "path": ...}    the client went away mid-response
 
-The C++ side is tests/support/test_server.hpp, which starts this script, reads the ports and the
-log, and stops it again.
+The C++ side is tests/support/test_support/test_server.hpp, which starts this script, reads the
+ports and the log, and stops it again.
 """
 
 import argparse

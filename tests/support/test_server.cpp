@@ -1,4 +1,4 @@
-#include "support/test_server.hpp"
+#include "test_support/test_server.hpp"
 
 #include <fcntl.h>
 #include <poll.h>

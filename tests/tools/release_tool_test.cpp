@@ -10,8 +10,8 @@
 
 #include "base/base64.hpp"
 #include "base/semver.hpp"
-#include "commands/minisign_keys.hpp"
-#include "support/test_server.hpp"
+#include "test_support/minisign_keys.hpp"
+#include "test_support/test_server.hpp"
 #include "update/signature.hpp"
 
 namespace ventarol {

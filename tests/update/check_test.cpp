@@ -11,7 +11,7 @@
 #include "base/async/task.hpp"
 #include "base/http/client.hpp"
 #include "base/http/io_loop.hpp"
-#include "support/test_server.hpp"
+#include "test_support/test_server.hpp"
 
 namespace ventarol::update {
 namespace {

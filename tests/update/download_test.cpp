@@ -13,7 +13,7 @@
 #include "base/async/thread_pool.hpp"
 #include "base/base64.hpp"
 #include "base/http/io_loop.hpp"
-#include "support/test_server.hpp"
+#include "test_support/test_server.hpp"
 
 namespace ventarol::update {
 namespace {

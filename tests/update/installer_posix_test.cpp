@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
+#include "test_support/wait.hpp"
 #include "update/installer.hpp"
 
 namespace ventarol::update {
@@ -149,9 +149,8 @@ TEST_F(InstallerPosixTest, StartedInstallerEndsTheProcessWithCodeZero) {
     EXPECT_EQ(read_file(asked), file.string());
     EXPECT_EQ(read_file(file), std::string("MZpack"));
     EXPECT_EQ(fs::status(file).permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
-    while (!fs::exists(args)) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    ASSERT_TRUE(
+        test_support::wait_until([&] { return fs::exists(args); }, std::chrono::seconds(50)));
     EXPECT_EQ(read_file(args), "[/P]\n[/UPDATE]\n[/R]\n[/ARGS]\n");
 }
 

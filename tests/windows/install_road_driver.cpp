@@ -16,11 +16,11 @@
 
 #include "base/async/thread_pool.hpp"
 #include "base/http/io_loop.hpp"
-#include "commands/app_double.hpp"
 #include "commands/dispatcher.hpp"
 #include "platform/windows/wide.hpp"
 #include "shell/app_handle.hpp"
 #include "shell/command.hpp"
+#include "test_support/app_double.hpp"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "test_support.hpp"
+#include "test_support/windows.hpp"
 
 namespace ventarol::windows_test {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/windows/system_message.hpp"
-#include "test_support.hpp"
+#include "test_support/windows.hpp"
 
 namespace ventarol::windows_test {
 namespace {

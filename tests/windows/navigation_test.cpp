@@ -10,7 +10,7 @@
 
 #include "app/navigation_policy.hpp"
 #include "base/url.hpp"
-#include "test_support.hpp"
+#include "test_support/windows.hpp"
 
 namespace ventarol::windows_test {
 namespace {

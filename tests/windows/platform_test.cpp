@@ -16,8 +16,8 @@
 #include "platform/files.hpp"
 #include "platform/launcher.hpp"
 #include "platform/os_error.hpp"
-#include "platform/process_wait.hpp"
 #include "platform/process_exit.hpp"
+#include "platform/process_wait.hpp"
 #include "platform/random.hpp"
 #include "platform/reserved_memory.hpp"
 #include "platform/thread.hpp"
@@ -25,7 +25,7 @@
 #include "platform/windows/thread_name.hpp"
 #include "platform/windows_arguments.hpp"
 #include "settings/window_icon.hpp"
-#include "test_support.hpp"
+#include "test_support/windows.hpp"
 
 namespace ventarol::windows_test {
 namespace {

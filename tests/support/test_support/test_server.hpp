@@ -1,6 +1,6 @@
 #pragma once
 
-// #include "support/test_server.hpp" (link ventarol::test_support).
+// #include "test_support/test_server.hpp" (link ventarol::test_support).
 // Starts tests/support/https_server.py for a test: a local HTTP(S) server on 127.0.0.1 with a
 // throwaway CA, scripted by a table of routes. See the top of https_server.py for the route
 // description, the listeners and the request log.

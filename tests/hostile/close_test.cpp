@@ -17,9 +17,10 @@
 #include "base/async/thread_pool.hpp"
 #include "base/http/io_loop.hpp"
 #include "commands/dispatcher.hpp"
-#include "commands/minisign_keys.hpp"
-#include "support/test_server.hpp"
-#include "update/hostile_support.hpp"
+#include "test_support/hostile.hpp"
+#include "test_support/minisign_keys.hpp"
+#include "test_support/test_server.hpp"
+#include "test_support/wait.hpp"
 
 namespace ventarol::hostile {
 namespace {
@@ -106,10 +107,8 @@ class HostileCloseTest : public ::testing::Test {
 
     // Waits until `path` has been asked for `times` times; false after 20 s.
     static bool asked(std::string_view path, std::size_t times) {
-        for (int i = 0; i < 1000 && requests_of(path) < times; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return requests_of(path) >= times;
+        return test_support::wait_until([&] { return requests_of(path) >= times; },
+                                        std::chrono::seconds(20));
     }
 
     static inline std::unique_ptr<MinisignKeys> keys_;

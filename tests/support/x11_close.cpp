@@ -1,4 +1,4 @@
-#include "x11_close.hpp"
+#include "test_support/x11_close.hpp"
 
 #include <X11/Xlib.h>
 

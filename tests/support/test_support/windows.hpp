@@ -11,11 +11,11 @@
 #include <iterator>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "platform/windows_arguments.hpp"
 #include "platform/windows/wide.hpp"
+#include "platform/windows_arguments.hpp"
+#include "test_support/wait.hpp"
 
 namespace ventarol::windows_test {
 
@@ -63,14 +63,11 @@ inline void write_file(const fs::path& path, const std::string& bytes) {
 // Waits for a program started elsewhere to leave its record; nullopt after `limit`.
 inline std::optional<std::string> wait_for_file(
     const fs::path& path, std::chrono::seconds limit = std::chrono::seconds(60)) {
-    const auto give_up = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < give_up) {
-        if (fs::exists(path)) {
-            return read_file(path);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!test_support::wait_until([&] { return fs::exists(path); }, limit,
+                                  std::chrono::milliseconds(50))) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    return read_file(path);
 }
 
 inline void set_variable(const std::wstring& name, const std::optional<fs::path>& value) {

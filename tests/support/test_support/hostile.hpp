@@ -16,10 +16,10 @@
 #include <thread>
 #include <vector>
 
-#include "commands/app_double.hpp"
 #include "commands/update_environment.hpp"
 #include "shell/app_handle.hpp"
 #include "shell/command.hpp"
+#include "test_support/app_double.hpp"
 #include "update/installer.hpp"
 #include "update/installer_os.hpp"
 

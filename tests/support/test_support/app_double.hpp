@@ -1,7 +1,7 @@
 #pragma once
 
-// An application double for the page commands and the answers they give, shared by the tests
-// that run the commands without a window.
+// An application double without a display, and the answers page commands give, shared by the
+// tests that run the shell or the commands without a window.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,8 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -20,17 +22,27 @@
 #include "base/semver.hpp"
 #include "shell/app_handle.hpp"
 #include "shell/command.hpp"
+#include "shell/window.hpp"
 
 namespace ventarol::test_support {
 
-// The application as the commands see it: version 1.0.3, the updater settings and the program
-// arguments given. Clean-ups are counted; a restart runs `before_restart`, then ends the process
-// with kRestartedExitCode.
+// The application as a test needs it: version 1.0.3, the component settings and the program
+// arguments given, main-thread work run at once. Clean-ups are counted; a restart runs
+// `before_restart`, then ends the process with kRestartedExitCode. With a `window_factory`,
+// windows asked for are recorded in `specs` and made by it; without, the core's own answer.
 class FakeApp : public shell::AppCore {
   public:
     static constexpr int kRestartedExitCode = 42;
+    // Settings by component name.
+    using Components = std::map<std::string, nlohmann::ordered_json, std::less<>>;
 
+    // No component settings.
+    FakeApp() : FakeApp(Components{}) {}
+    // The updater's settings, as the commands read them.
     explicit FakeApp(nlohmann::ordered_json updater_settings,
+                     std::vector<std::string> arguments = {"/opt/ventarol/ventarol"})
+        : FakeApp(Components{{"updater", std::move(updater_settings)}}, std::move(arguments)) {}
+    explicit FakeApp(Components components,
                      std::vector<std::string> arguments = {"/opt/ventarol/ventarol"})
         : context_{.settings = {},
                    .package_info = {"Ventarol", base::Version::parse("1.0.3").value(), "",
@@ -39,12 +51,13 @@ class FakeApp : public shell::AppCore {
                    .access_policy = settings::AccessPolicy{{}, {}, {}},
                    .packaged_content = settings::PackagedContent{{}},
                    .page_scripts = {}},
-          updater_settings_(std::move(updater_settings)),
+          components_(std::move(components)),
           arguments_(std::move(arguments)) {}
 
     const settings::ApplicationContext& context() const override { return context_; }
     const nlohmann::ordered_json* component_settings(std::string_view name) const override {
-        return name == "updater" ? &updater_settings_ : nullptr;
+        const auto found = components_.find(name);
+        return found == components_.end() ? nullptr : &found->second;
     }
     const std::vector<std::string>& arguments() const override { return arguments_; }
     void run_on_main(std::function<void()> fn) override { fn(); }
@@ -55,13 +68,22 @@ class FakeApp : public shell::AppCore {
         }
         std::_Exit(kRestartedExitCode);
     }
+    base::Result<std::shared_ptr<shell::Window>> create_window(shell::WindowSpec spec) override {
+        if (!window_factory) {
+            return AppCore::create_window(std::move(spec));
+        }
+        specs.push_back(spec);
+        return window_factory(std::move(spec));
+    }
 
     std::atomic<int> cleanups = 0;
     std::function<void()> before_restart;
+    std::function<base::Result<std::shared_ptr<shell::Window>>(shell::WindowSpec)> window_factory;
+    std::vector<shell::WindowSpec> specs;
 
   private:
     settings::ApplicationContext context_;
-    nlohmann::ordered_json updater_settings_;
+    Components components_;
     std::vector<std::string> arguments_;
 };
 

@@ -8,18 +8,20 @@
 
 #include "shell/window.hpp"
 
-namespace ventarol::shell::testing {
+namespace ventarol::test_support {
 
-class FakeEngine final : public Engine, public UserAgentCapability, public MemoryTargetCapability {
+class FakeEngine final : public shell::Engine,
+                         public shell::UserAgentCapability,
+                         public shell::MemoryTargetCapability {
   public:
     bool offers_user_agent = true;
     bool offers_memory_target = true;
     bool fail = false;
     std::string agent = "Engine/1.0 (Test)";
-    std::vector<MemoryUsageTargetLevel> levels;
+    std::vector<shell::MemoryUsageTargetLevel> levels;
 
-    UserAgentCapability* user_agent() override { return offers_user_agent ? this : nullptr; }
-    MemoryTargetCapability* memory_target() override {
+    shell::UserAgentCapability* user_agent() override { return offers_user_agent ? this : nullptr; }
+    shell::MemoryTargetCapability* memory_target() override {
         return offers_memory_target ? this : nullptr;
     }
     base::Result<std::string> get() override {
@@ -32,36 +34,36 @@ class FakeEngine final : public Engine, public UserAgentCapability, public Memor
         agent = value;
         return {};
     }
-    base::Result<void> set_level(MemoryUsageTargetLevel level) override {
+    base::Result<void> set_level(shell::MemoryUsageTargetLevel level) override {
         levels.push_back(level);
         return {};
     }
 };
 
-class FakeWindow final : public Window {
+class FakeWindow final : public shell::Window {
   public:
     explicit FakeWindow(std::string label) : label_(std::move(label)) {}
     const std::string& label() const override { return label_; }
-    void with_engine(const std::function<void(Engine&)>& fn) override { fn(engine); }
-    void add_event_listener(WindowEventListener listener) override {
+    void with_engine(const std::function<void(shell::Engine&)>& fn) override { fn(engine); }
+    void add_event_listener(shell::WindowEventListener listener) override {
         listeners.push_back(std::move(listener));
     }
     // Like a real window, a closed one lets go of its listeners (which may hold its handle).
     void close() override {
-        emit(WindowEvent::closed);
+        emit(shell::WindowEvent::closed);
         listeners.clear();
     }
-    void emit(WindowEvent event) {
+    void emit(shell::WindowEvent event) {
         for (const auto& listener : listeners) {
             listener(event);
         }
     }
 
     FakeEngine engine;
-    std::vector<WindowEventListener> listeners;
+    std::vector<shell::WindowEventListener> listeners;
 
   private:
     std::string label_;
 };
 
-}  // namespace ventarol::shell::testing
+}  // namespace ventarol::test_support
