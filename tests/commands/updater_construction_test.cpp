@@ -8,7 +8,7 @@
 #include <memory>
 #include <string_view>
 
-#include "commands/app_double.hpp"
+#include "test_support/app_double.hpp"
 
 namespace ventarol::commands {
 namespace {
