@@ -4,9 +4,10 @@
 #include <array>
 #include <limits>
 
+#include "base/ascii.hpp"
 #include "base/url_host.hpp"
 #include "base/url_percent.hpp"
-#include "base/url_utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace ventarol::base {
 
@@ -35,35 +36,11 @@ constexpr std::array<SpecialScheme, 6> kSpecialSchemes{{
     {"wss", 443},
 }};
 
-bool is_ascii_alpha(int c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool is_ascii_digit(int c) {
-    return c >= '0' && c <= '9';
-}
-bool is_ascii_alphanumeric(int c) {
-    return is_ascii_alpha(c) || is_ascii_digit(c);
-}
-
-char ascii_lower(int c) {
-    return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-}
-
 bool is_c0_control_or_space(char c) {
     return static_cast<unsigned char>(c) <= 0x20;
 }
 bool is_ascii_tab_or_newline(char c) {
     return c == '\t' || c == '\n' || c == '\r';
-}
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (ascii_lower(static_cast<unsigned char>(a[i])) != b[i])
-            return false;
-    }
-    return true;
 }
 
 // https://url.spec.whatwg.org/#single-dot-path-segment
@@ -303,7 +280,7 @@ Result<Url> UrlParser::run() {
             case State::scheme_start:
                 if (is_ascii_alpha(c)) {
                     // 1. A letter starts the scheme.
-                    buffer += ascii_lower(c);
+                    buffer += to_ascii_lower(static_cast<char>(c));
                     state = State::scheme;
                 } else {
                     // 2. Anything else means there is no scheme; read this code point again.
@@ -316,7 +293,7 @@ Result<Url> UrlParser::run() {
             case State::scheme:
                 if (is_ascii_alphanumeric(c) || c == '+' || c == '-' || c == '.') {
                     // 1. Collect the scheme in lower case.
-                    buffer += ascii_lower(c);
+                    buffer += to_ascii_lower(static_cast<char>(c));
                 } else if (c == ':') {
                     // 2.2-2.4. The scheme is complete.
                     set_scheme(buffer);  // copied: the buffer keeps its capacity
@@ -508,9 +485,7 @@ Result<Url> UrlParser::run() {
                     if (buffer.empty())
                         return fail(std::string(kEmptyHost));
                     // 2.3-2.5. Parse the host; the port follows.
-                    auto host = parse_host(buffer, !special());
-                    if (!host)
-                        return std::unexpected(host.error());
+                    VENTAROL_TRY(host, parse_host(buffer, !special()));
                     host_ = std::move(*host);
                     buffer.clear();
                     state = State::port;
@@ -521,9 +496,7 @@ Result<Url> UrlParser::run() {
                     if (special() && buffer.empty())
                         return fail(std::string(kEmptyHost));
                     // 3.3-3.5. Parse the host; the path follows.
-                    auto host = parse_host(buffer, !special());
-                    if (!host)
-                        return std::unexpected(host.error());
+                    VENTAROL_TRY(host, parse_host(buffer, !special()));
                     host_ = std::move(*host);
                     buffer.clear();
                     state = State::path_start;
@@ -650,9 +623,7 @@ Result<Url> UrlParser::run() {
                         state = State::path_start;
                     } else {
                         // 1.3. Parse the host; "localhost" means the empty host.
-                        auto host = parse_host(buffer, !special());
-                        if (!host)
-                            return std::unexpected(host.error());
+                        VENTAROL_TRY(host, parse_host(buffer, !special()));
                         if (*host == "localhost")
                             host->clear();
                         host_ = std::move(*host);

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/ascii.hpp"
 #include "base/url_percent.hpp"
 
 namespace ventarol::base {
@@ -14,22 +15,6 @@ constexpr std::string_view kInvalidIpv4 = "invalid IPv4 address";
 constexpr std::string_view kInvalidIpv6 = "invalid IPv6 address";
 constexpr std::string_view kInvalidDomainCharacter = "invalid domain character";
 constexpr std::string_view kInvalidHostCharacter = "invalid host character";
-
-bool is_ascii_digit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-bool is_ascii_hex_digit(char c) {
-    return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-int hex_value(char c) {
-    if (is_ascii_digit(c))
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return c - 'A' + 10;
-}
 
 // https://url.spec.whatwg.org/#forbidden-host-code-point
 bool is_forbidden_host_code_point(unsigned char c) {
@@ -102,7 +87,7 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view input) {
     for (const char c : input) {
         unsigned digit = 0;
         if (radix == 16 && is_ascii_hex_digit(c)) {
-            digit = static_cast<unsigned>(hex_value(c));
+            digit = *ascii_hex_value(c);
         } else if (is_ascii_digit(c) && static_cast<unsigned>(c - '0') < radix) {
             digit = static_cast<unsigned>(c - '0');
         } else {
@@ -224,7 +209,7 @@ Result<Ipv6Address> parse_ipv6(std::string_view input) {
         unsigned value = 0;
         std::size_t length = 0;
         while (length < 4 && c() != -1 && is_ascii_hex_digit(static_cast<char>(c()))) {
-            value = value * 0x10 + static_cast<unsigned>(hex_value(static_cast<char>(c())));
+            value = value * 0x10 + *ascii_hex_value(static_cast<char>(c()));
             ++pointer;
             ++length;
         }
@@ -331,7 +316,6 @@ std::string serialize_ipv6(const Ipv6Address& address) {
         i = end;
     }
     // 3-4. Write the pieces in lower-case hex, skipping the compressed run.
-    constexpr std::string_view kHex = "0123456789abcdef";
     std::string output;
     bool ignore0 = false;
     for (std::size_t piece_index = 0; piece_index < address.size(); ++piece_index) {
@@ -350,7 +334,7 @@ std::string serialize_ipv6(const Ipv6Address& address) {
             if (leading && digit == 0 && shift != 0)
                 continue;
             leading = false;
-            output += kHex[digit];
+            output += kLowerHexDigits[digit];
         }
         if (piece_index != 7)
             output += ':';
@@ -364,9 +348,7 @@ Result<std::string> parse_host(std::string_view input, bool is_opaque) {
     if (input.starts_with('[')) {
         if (!input.ends_with(']'))
             return fail(std::string(kInvalidIpv6));
-        auto address = parse_ipv6(input.substr(1, input.size() - 2));
-        if (!address)
-            return std::unexpected(address.error());
+        VENTAROL_TRY(address, parse_ipv6(input.substr(1, input.size() - 2)));
         return "[" + serialize_ipv6(*address) + "]";
     }
     // 2. Hosts of non-special URLs are opaque.
@@ -388,9 +370,7 @@ Result<std::string> parse_host(std::string_view input, bool is_opaque) {
     }
     // 8. A domain ending in a number must be an IPv4 address.
     if (ends_in_a_number(*ascii_domain)) {
-        const auto ipv4 = parse_ipv4(*ascii_domain);
-        if (!ipv4)
-            return std::unexpected(ipv4.error());
+        VENTAROL_TRY(ipv4, parse_ipv4(*ascii_domain));
         return serialize_ipv4(*ipv4);
     }
     // 9.

@@ -1,12 +1,12 @@
 #include "commands/updater_construction.hpp"
 
 #include "platform/fatal.hpp"
+#include "settings/names.hpp"
 
 namespace ventarol::commands {
 
 namespace {
 
-constexpr std::string_view kUpdaterComponent = "updater";
 constexpr std::string_view kComponentMissing = "the updater component is not registered";
 
 }  // namespace
@@ -14,14 +14,11 @@ constexpr std::string_view kComponentMissing = "the updater component is not reg
 base::Result<update::Updater> make_updater(const shell::AppHandle& app,
                                            const UpdateEnvironment& environment) {
     // Start-up always registers the component (and has validated its settings by then).
-    const nlohmann::ordered_json* settings = app.component_settings(kUpdaterComponent);
+    const nlohmann::ordered_json* settings = app.component_settings(settings::kUpdaterComponent);
     if (settings == nullptr) {
         platform::fatal(kComponentMissing);
     }
-    auto config = update::UpdaterConfig::from_json(*settings);
-    if (!config) {
-        return std::unexpected(config.error());
-    }
+    VENTAROL_TRY(config, update::UpdaterConfig::from_json(*settings));
 
     const settings::PackageInfo& package = app.package_info();
     const std::vector<std::string>& arguments = app.arguments();

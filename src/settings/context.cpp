@@ -18,7 +18,6 @@ constexpr std::string_view content_location = "../dist";
 constexpr std::array<std::string_view, 4> bundle_icons = {"icons/32x32.png", "icons/128x128.png",
                                                           "icons/128x128@2x.png", "icons/icon.ico"};
 
-constexpr std::string_view updater_component = "updater";
 constexpr std::string_view install_mode = "passive";
 
 constexpr std::string_view package_authors = "";
@@ -81,7 +80,7 @@ std::vector<std::string> page_scripts() {
 
 ApplicationContext build_context(PackagedContent content) {
     Settings settings = fill_settings();
-    settings.components.emplace(updater_component, updater_settings());
+    settings.components.emplace(kUpdaterComponent, updater_settings());
     std::optional<WindowIcon> icon =
         load_default_window_icon(*platform::make_program_icon_source());
     PackageInfo info = package_info();

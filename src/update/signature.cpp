@@ -10,6 +10,7 @@
 
 #include "base/base64.hpp"
 #include "base/semver.hpp"
+#include "base/utf8.hpp"
 #include "update/minisign.hpp"
 
 namespace ventarol::update {
@@ -38,58 +39,14 @@ std::string version_mismatch(std::string_view signed_version, std::string_view a
            "release.";
 }
 
-// Well-formed UTF-8: no stray continuation bytes, no overlong forms, no surrogates, nothing
-// above U+10FFFF.
-bool is_utf8(std::span<const std::uint8_t> bytes) {
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const std::uint8_t lead = bytes[i];
-        std::size_t length = 0;
-        std::uint8_t low = 0x80;
-        std::uint8_t high = 0xBF;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            low = lead == 0xE0 ? 0xA0 : 0x80;
-            high = lead == 0xED ? 0x9F : 0xBF;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            low = lead == 0xF0 ? 0x90 : 0x80;
-            high = lead == 0xF4 ? 0x8F : 0xBF;
-        } else {
-            return false;
-        }
-        if (bytes.size() - i < length) {
-            return false;
-        }
-        if (bytes[i + 1] < low || bytes[i + 1] > high) {
-            return false;
-        }
-        for (std::size_t k = 2; k < length; ++k) {
-            if (bytes[i + k] < 0x80 || bytes[i + k] > 0xBF) {
-                return false;
-            }
-        }
-        i += length;
-    }
-    return true;
-}
-
 // Steps 1 and 3: the settings and the manifest carry minisign files as Base64 of their text.
 base::Result<std::string> decode_file_text(std::string_view base64_text) {
-    auto bytes = base::base64_decode(base64_text);
-    if (!bytes) {
-        return std::unexpected(bytes.error());
-    }
-    if (!is_utf8(*bytes)) {
+    VENTAROL_TRY(bytes, base::base64_decode(base64_text));
+    const std::string text(bytes->begin(), bytes->end());
+    if (!base::is_valid_utf8(text)) {
         return base::fail(not_decodable(base64_text));
     }
-    return std::string(bytes->begin(), bytes->end());
+    return text;
 }
 
 bool ed25519_verifies(std::span<const std::uint8_t, 64> signature,
@@ -142,11 +99,6 @@ base::Result<void> verify(const PublicKey& key, const SignatureFile& signature,
     return {};
 }
 
-std::string_view without_leading_v(std::string_view text) {
-    const std::size_t first = text.find_first_not_of('v');
-    return first == std::string_view::npos ? std::string_view{} : text.substr(first);
-}
-
 // The first TAB-separated field of the trusted comment that starts with "version:", if any.
 std::optional<std::string_view> signed_version_field(std::string_view trusted_comment) {
     std::size_t start = 0;
@@ -174,8 +126,8 @@ base::Result<void> check_signed_version(std::string_view trusted_comment,
         }
         return {};
     }
-    const auto signed_parsed = base::Version::parse(without_leading_v(*signed_version));
-    const auto announced_parsed = base::Version::parse(without_leading_v(announced_version));
+    const auto signed_parsed = base::Version::parse(base::without_leading_v(*signed_version));
+    const auto announced_parsed = base::Version::parse(base::without_leading_v(announced_version));
     const bool same = signed_parsed && announced_parsed ? *signed_parsed == *announced_parsed
                                                         : *signed_version == announced_version;
     if (!same) {
@@ -192,23 +144,11 @@ base::Result<Keys> read_keys(std::string_view signature_base64, std::string_view
         return base::fail(std::string(verification_failed_text));
     }
 
-    const auto key_text = decode_file_text(pubkey_base64);
-    if (!key_text) {
-        return std::unexpected(key_text.error());
-    }
-    auto key = read_public_key(*key_text);
-    if (!key) {
-        return std::unexpected(key.error());
-    }
+    VENTAROL_TRY(key_text, decode_file_text(pubkey_base64));
+    VENTAROL_TRY(key, read_public_key(*key_text));
 
-    const auto signature_text = decode_file_text(signature_base64);
-    if (!signature_text) {
-        return std::unexpected(signature_text.error());
-    }
-    auto signature = read_signature(*signature_text);
-    if (!signature) {
-        return std::unexpected(signature.error());
-    }
+    VENTAROL_TRY(signature_text, decode_file_text(signature_base64));
+    VENTAROL_TRY(signature, read_signature(*signature_text));
     return Keys{.key = *key, .signature = std::move(*signature)};
 }
 
@@ -282,25 +222,13 @@ base::Result<void> check_signature_without_package(std::string_view signature_ba
     }
     std::optional<PublicKey> key;
     if (pubkey_base64) {
-        const auto key_text = decode_file_text(*pubkey_base64);
-        if (!key_text) {
-            return std::unexpected(key_text.error());
-        }
-        auto read = read_public_key(*key_text);
-        if (!read) {
-            return std::unexpected(read.error());
-        }
+        VENTAROL_TRY(key_text, decode_file_text(*pubkey_base64));
+        VENTAROL_TRY(read, read_public_key(*key_text));
         key = *read;
     }
 
-    const auto signature_text = decode_file_text(signature_base64);
-    if (!signature_text) {
-        return std::unexpected(signature_text.error());
-    }
-    const auto signature = read_signature(*signature_text);
-    if (!signature) {
-        return std::unexpected(signature.error());
-    }
+    VENTAROL_TRY(signature_text, decode_file_text(signature_base64));
+    VENTAROL_TRY(signature, read_signature(*signature_text));
 
     if (key) {
         if (signature->key_id != key->key_id) {

@@ -15,10 +15,7 @@ base::Result<Updater> make_updater(Updater updater, const ExecutablePathProvider
     if (updater.config.endpoints.empty()) {
         return base::fail(std::string{kNoEndpoints});
     }
-    auto executable = executable_path();
-    if (!executable) {
-        return std::unexpected(executable.error());
-    }
+    VENTAROL_TRY(executable, executable_path());
     // The root (or an empty path) has no parent folder to extract into.
     if (!executable->has_relative_path()) {
         return base::fail(std::string{kNoExtractPath});

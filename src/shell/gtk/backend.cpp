@@ -282,10 +282,7 @@ Backend backend(std::vector<std::string> arguments) {
         if (!sandboxed && !run_without_sandbox_agreed()) {
             return base::fail(std::string{kNoSandboxText});
         }
-        auto extension = WebExtensionFolder::create();
-        if (!extension) {
-            return std::unexpected(extension.error());
-        }
+        VENTAROL_TRY(extension, WebExtensionFolder::create());
         auto core =
             std::make_shared<Core>(std::move(parts), arguments, std::move(*extension), sandboxed);
         return std::make_unique<Runner>(std::move(core));
