@@ -99,7 +99,7 @@ class Reader {
 
     Result<void> literal(char c) {
         if (at_end() || peek() != c) {
-            return fail(std::string(invalid_literal));
+            return fail(invalid_literal);
         }
         skip();
         return {};
@@ -191,7 +191,7 @@ Result<OffsetDateTime> parse_rfc3339(std::string_view text) {
     }
 
     if (!in.at_end()) {
-        return fail(std::string(trailing_input));
+        return fail(trailing_input);
     }
     return t;
 }

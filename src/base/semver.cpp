@@ -202,7 +202,7 @@ std::string joined(const std::vector<std::string>& identifiers) {
 
 Result<Version> Version::parse(std::string_view text) {
     if (text.empty()) {
-        return fail(std::string(empty_text));
+        return fail(empty_text);
     }
     Reader in(text);
     Version v;

@@ -328,11 +328,11 @@ Result<Url> UrlParser::run() {
             case State::no_scheme:
                 if (base_ == nullptr) {
                     // 1. Nothing to be relative to.
-                    return fail(std::string(kRelativeWithoutBase));
+                    return fail(kRelativeWithoutBase);
                 }
                 if (base_->has_opaque_path() && c != '#') {
                     // 1. An opaque-path base only takes a fragment.
-                    return fail(std::string(kRelativeWithOpaqueBase));
+                    return fail(kRelativeWithOpaqueBase);
                 }
                 if (base_->has_opaque_path()) {
                     // 2. Keep the base up to its query and take the new fragment.
@@ -467,7 +467,7 @@ Result<Url> UrlParser::run() {
                            is_special_backslash(c)) {
                     // 2.1. Credentials without a host.
                     if (at_sign_seen && buffer.empty())
-                        return fail(std::string(kEmptyHost));
+                        return fail(kEmptyHost);
                     // 2.2. Read the buffer again as the host.
                     pointer_ -= buffer.size() + 1;
                     buffer.clear();
@@ -483,7 +483,7 @@ Result<Url> UrlParser::run() {
                 if (c == ':' && !inside_brackets) {
                     // 2.1. A port needs a host.
                     if (buffer.empty())
-                        return fail(std::string(kEmptyHost));
+                        return fail(kEmptyHost);
                     // 2.3-2.5. Parse the host; the port follows.
                     VENTAROL_TRY(host, parse_host(buffer, !special()));
                     host_ = std::move(*host);
@@ -494,7 +494,7 @@ Result<Url> UrlParser::run() {
                     --pointer_;
                     // 3.1. Special URLs need a non-empty host.
                     if (special() && buffer.empty())
-                        return fail(std::string(kEmptyHost));
+                        return fail(kEmptyHost);
                     // 3.3-3.5. Parse the host; the path follows.
                     VENTAROL_TRY(host, parse_host(buffer, !special()));
                     host_ = std::move(*host);
@@ -523,7 +523,7 @@ Result<Url> UrlParser::run() {
                         for (const char digit : buffer) {
                             port = port * 10 + static_cast<std::uint32_t>(digit - '0');
                             if (port > 0xFFFF)
-                                return fail(std::string(kInvalidPort));
+                                return fail(kInvalidPort);
                         }
                         // 2.1.3. The scheme's default port is not stored.
                         if (default_port(scheme_) == port) {
@@ -539,7 +539,7 @@ Result<Url> UrlParser::run() {
                     --pointer_;
                 } else {
                     // 3. Anything else is not a port.
-                    return fail(std::string(kInvalidPort));
+                    return fail(kInvalidPort);
                 }
                 break;
 
@@ -820,7 +820,7 @@ Result<Url> UrlParser::serialize() const {
         out += *fragment_;
     }
     if (out.size() > std::numeric_limits<std::uint32_t>::max()) {
-        return fail(std::string(kUrlTooLong));
+        return fail(kUrlTooLong);
     }
     return url;
 }

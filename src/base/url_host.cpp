@@ -122,7 +122,7 @@ Result<std::string> parse_opaque_host(std::string_view input) {
     if (std::ranges::any_of(input, [](char c) {
             return is_forbidden_host_code_point(static_cast<unsigned char>(c));
         })) {
-        return fail(std::string(kInvalidHostCharacter));
+        return fail(kInvalidHostCharacter);
     }
     // 2-3. Everything else is kept, controls and non-ASCII percent-encoded.
     std::string output;
@@ -142,24 +142,24 @@ Result<std::uint32_t> parse_ipv4(std::string_view input) {
         parts.pop_back();
     // 3. At most four parts.
     if (parts.size() > 4)
-        return fail(std::string(kInvalidIpv4));
+        return fail(kInvalidIpv4);
     // 4-5. Each part is an IPv4 number.
     std::vector<std::uint64_t> numbers;
     numbers.reserve(parts.size());
     for (const std::string_view part : parts) {
         const auto number = parse_ipv4_number(part);
         if (!number)
-            return fail(std::string(kInvalidIpv4));
+            return fail(kInvalidIpv4);
         numbers.push_back(*number);
     }
     // 6-7. All but the last number must fit in a byte.
     if (std::any_of(numbers.begin(), numbers.end() - 1, [](std::uint64_t n) { return n > 255; })) {
-        return fail(std::string(kInvalidIpv4));
+        return fail(kInvalidIpv4);
     }
     // 8. The last number fills the bytes the others left over.
     const unsigned free_bytes = 5 - static_cast<unsigned>(numbers.size());
     if (numbers.back() >= (std::uint64_t{1} << (8 * free_bytes))) {
-        return fail(std::string(kInvalidIpv4));
+        return fail(kInvalidIpv4);
     }
     // 9-13. Combine: the leading numbers are the high bytes, the last one the rest.
     std::uint64_t ipv4 = numbers.back();
@@ -171,7 +171,7 @@ Result<std::uint32_t> parse_ipv4(std::string_view input) {
 
 // https://url.spec.whatwg.org/#concept-ipv6-parser
 Result<Ipv6Address> parse_ipv6(std::string_view input) {
-    const auto invalid = [] { return fail(std::string(kInvalidIpv6)); };
+    const auto invalid = [] { return fail(kInvalidIpv6); };
     // 1-4. All pieces zero; no compression seen yet.
     Ipv6Address address{};
     std::size_t piece_index = 0;
@@ -347,7 +347,7 @@ Result<std::string> parse_host(std::string_view input, bool is_opaque) {
     // 1. A bracketed host is an IPv6 address.
     if (input.starts_with('[')) {
         if (!input.ends_with(']'))
-            return fail(std::string(kInvalidIpv6));
+            return fail(kInvalidIpv6);
         VENTAROL_TRY(address, parse_ipv6(input.substr(1, input.size() - 2)));
         return "[" + serialize_ipv6(*address) + "]";
     }
@@ -366,7 +366,7 @@ Result<std::string> parse_host(std::string_view input, bool is_opaque) {
     if (std::ranges::any_of(*ascii_domain, [](char c) {
             return is_forbidden_domain_code_point(static_cast<unsigned char>(c));
         })) {
-        return fail(std::string(kInvalidDomainCharacter));
+        return fail(kInvalidDomainCharacter);
     }
     // 8. A domain ending in a number must be an IPv4 address.
     if (ends_in_a_number(*ascii_domain)) {

@@ -78,7 +78,7 @@ Result<std::string> labels_to_ascii(std::string_view domain) {
             int rc = IDN2_OK;
             const auto ascii = idn2_to_ascii(std::string(label), &rc);
             if (!ascii)
-                return fail(std::string(kInvalidDomainName));
+                return fail(kInvalidDomainName);
             output += *ascii;
         }
         if (after)
@@ -98,7 +98,7 @@ Result<std::string> domain_to_ascii(std::string_view domain) {
     // Malformed UTF-8 would decode to U+FFFD, which UTS #46 disallows; a NUL would end the
     // text early for libidn2 and is a forbidden domain code point anyway.
     if (!is_valid_utf8(domain) || domain.find('\0') != std::string_view::npos) {
-        return fail(std::string(kInvalidDomainName));
+        return fail(kInvalidDomainName);
     }
     // 1. UTS #46 ToASCII, non-transitional.
     int rc = IDN2_OK;
@@ -111,7 +111,7 @@ Result<std::string> domain_to_ascii(std::string_view domain) {
     }
     // 2-3. A failure or an empty result is an invalid domain.
     if (!result || result->empty())
-        return fail(std::string(kInvalidDomainName));
+        return fail(kInvalidDomainName);
     // 4.
     return std::move(*result);
 }

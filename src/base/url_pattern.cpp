@@ -48,17 +48,17 @@ Result<UrlPattern> UrlPattern::create(std::string_view scheme, std::string_view 
                                       std::string_view path_pattern) {
     auto canonical = canonical_scheme(scheme);
     if (!canonical)
-        return fail(std::string(kInvalidScheme));
+        return fail(kInvalidScheme);
     if (host.empty())
-        return fail(std::string(kEmptyHost));
+        return fail(kEmptyHost);
     // IPv6 literals hold ':', which is pattern syntax outside brackets only.
     if (!host.starts_with('[') && has_pattern_syntax(host)) {
-        return fail(std::string(kUnsupportedHostPattern));
+        return fail(kUnsupportedHostPattern);
     }
     // The host is compared in the form the URL parser gives it (lower case, Punycode).
     VENTAROL_TRY(parsed_host, parse_host(host, !is_special_scheme(*canonical)));
     if (path_pattern != kAnyPath)
-        return fail(std::string(kUnsupportedPathPattern));
+        return fail(kUnsupportedPathPattern);
 
     UrlPattern pattern;
     pattern.scheme_ = std::move(*canonical);

@@ -29,7 +29,7 @@ Installer system_installer(const update::PlatformIdentity& platform) {
 // The check with a fresh updater, which is dropped before anything is downloaded.
 async::Task<base::Result<std::optional<update::AvailableUpdate>>> find_update(
     const shell::AppHandle& app, http::LoopHandle loop, const UpdateEnvironment& environment) {
-    VENTAROL_CO_TRY(updater, make_updater(app, environment));
+    VENTAROL_CO_TRY(updater, updater_for_app(app, environment));
     co_return co_await update::check_for_update(*updater, loop);
 }
 

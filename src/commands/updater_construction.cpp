@@ -11,8 +11,8 @@ constexpr std::string_view kComponentMissing = "the updater component is not reg
 
 }  // namespace
 
-base::Result<update::Updater> make_updater(const shell::AppHandle& app,
-                                           const UpdateEnvironment& environment) {
+base::Result<update::Updater> updater_for_app(const shell::AppHandle& app,
+                                              const UpdateEnvironment& environment) {
     // Start-up always registers the component (and has validated its settings by then).
     const nlohmann::ordered_json* settings = app.component_settings(settings::kUpdaterComponent);
     if (settings == nullptr) {

@@ -45,6 +45,8 @@ struct InstallerSettings {
     HoldRunning hold_running;  // none: nothing to ask
 };
 
+// currentVersion and rawJson are the available update's own field names, the ones the system
+// uses for this record everywhere; they are kept as written rather than in snake_case.
 struct AvailableUpdate {
     std::string currentVersion;  // version text
     std::string version;         // the announced version, written back as version text

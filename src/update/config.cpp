@@ -38,7 +38,7 @@ base::Result<std::vector<base::Url>> read_endpoints(const Json& value) {
         }
         VENTAROL_TRY(url, base::Url::parse(item.get_ref<const std::string&>()));
         if (url->scheme() != "https") {
-            return base::fail(std::string{kInsecureEndpoint});
+            return base::fail(kInsecureEndpoint);
         }
         endpoints.push_back(std::move(*url));
     }

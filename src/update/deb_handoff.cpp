@@ -130,9 +130,8 @@ base::Result<void> install_deb(std::span<const std::uint8_t> package, const Avai
     if (auto absolute = std::filesystem::absolute(file, no_working_folder); !no_working_folder) {
         file = std::move(absolute);
     }
-    if (auto written = write_package_file(os, file, package); !written) {
-        return std::unexpected(written.error());  // the file and its folder are gone already
-    }
+    // On failure the file and its folder are gone already.
+    VENTAROL_TRY_VOID(write_package_file(os, file, package));
     if (auto shared = os.share_for_reading(*folder, file); !shared) {
         return std::unexpected(with_removal(path_error_text(shared.error(), *folder),
                                             remove_package(os, *folder, file)));

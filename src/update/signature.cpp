@@ -88,13 +88,13 @@ bool global_signature_verifies(const SignatureFile& signature, const PublicKey& 
 base::Result<void> verify(const PublicKey& key, const SignatureFile& signature,
                           std::span<const std::uint8_t> package, const std::optional<Hash>& hash) {
     if (signature.key_id != key.key_id) {
-        return base::fail(std::string(different_key_text));
+        return base::fail(different_key_text);
     }
     if (!package_signature_verifies(signature, package, key, hash)) {
-        return base::fail(std::string(verification_failed_text));
+        return base::fail(verification_failed_text);
     }
     if (!global_signature_verifies(signature, key)) {
-        return base::fail(std::string(verification_failed_text));
+        return base::fail(verification_failed_text);
     }
     return {};
 }
@@ -122,7 +122,7 @@ base::Result<void> check_signed_version(std::string_view trusted_comment,
     const auto signed_version = signed_version_field(trusted_comment);
     if (!signed_version) {
         if (require_signed_version) {
-            return base::fail(std::string(unsigned_version_text));
+            return base::fail(unsigned_version_text);
         }
         return {};
     }
@@ -141,7 +141,7 @@ template <typename Keys>
 base::Result<Keys> read_keys(std::string_view signature_base64, std::string_view pubkey_base64) {
     // Idempotent and thread-safe; it fails only when the library cannot work at all.
     if (sodium_init() < 0) {
-        return base::fail(std::string(verification_failed_text));
+        return base::fail(verification_failed_text);
     }
 
     VENTAROL_TRY(key_text, decode_file_text(pubkey_base64));
@@ -218,7 +218,7 @@ base::Result<void> check_signature_without_package(std::string_view signature_ba
                                                    std::string_view announced_version,
                                                    bool require_signed_version) {
     if (sodium_init() < 0) {
-        return base::fail(std::string(verification_failed_text));
+        return base::fail(verification_failed_text);
     }
     std::optional<PublicKey> key;
     if (pubkey_base64) {
@@ -232,10 +232,10 @@ base::Result<void> check_signature_without_package(std::string_view signature_ba
 
     if (key) {
         if (signature->key_id != key->key_id) {
-            return base::fail(std::string(different_key_text));
+            return base::fail(different_key_text);
         }
         if (!global_signature_verifies(*signature, *key)) {
-            return base::fail(std::string(verification_failed_text));
+            return base::fail(verification_failed_text);
         }
     }
     return check_signed_version(signature->trusted_comment, announced_version,

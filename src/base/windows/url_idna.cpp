@@ -35,7 +35,7 @@ Result<std::string> domain_to_ascii(std::string_view domain) {
         return to_ascii_lower(domain);
     if (!is_valid_utf8(domain) || domain.find('\0') != std::string_view::npos ||
         domain.size() > INT_MAX / 2) {
-        return fail(std::string(kInvalidDomainName));
+        return fail(kInvalidDomainName);
     }
     // 1. ToASCII by the system, without the STD3 host-name rules.
     const std::wstring wide = utf8_to_utf16(domain);
@@ -46,12 +46,12 @@ Result<std::string> domain_to_ascii(std::string_view domain) {
         needed > 0 ? ::IdnToAscii(0, wide.data(), input_length, ascii.data(), needed) : 0;
     // 2-3. A failure or an empty result is an invalid domain.
     if (written <= 0)
-        return fail(std::string(kInvalidDomainName));
+        return fail(kInvalidDomainName);
     ascii.resize(static_cast<std::size_t>(written));
     std::string result;
     for (const wchar_t c : ascii) {
         if (c >= 0x80)
-            return fail(std::string(kInvalidDomainName));
+            return fail(kInvalidDomainName);
         result += static_cast<char>(c);
     }
     // 4.
