@@ -18,7 +18,8 @@ constexpr std::string_view package_media_type = "application/octet-stream";
 constexpr std::string_view status_failure_prefix = "Download request failed with status: ";
 constexpr std::string_view unknown_status = "<unknown status code>";
 
-// Step 3: `Download request failed with status: 404 Not Found`, backquotes included.
+// The failure of a status other than 2xx: `Download request failed with status: 404 Not Found`,
+// backquotes included.
 std::string status_failure(long status) {
     const auto phrase = reason_phrase(status);
     return "`" + std::string(status_failure_prefix) + std::to_string(status) + " " +

@@ -96,7 +96,7 @@ std::string random_name(std::mt19937_64& generator) {
     return name;
 }
 
-// Step 2: a new folder "<prefix>XXXXXX" in the temporary folder.
+// A new folder "<prefix>XXXXXX" in the temporary folder.
 base::Result<std::filesystem::path> create_temp_folder(platform::InstallerOs& os,
                                                        const std::string& prefix) {
     const std::filesystem::path temp = os.temp_dir();
@@ -117,7 +117,7 @@ base::Result<std::filesystem::path> create_temp_folder(platform::InstallerOs& os
     return base::fail(too_many_folders_text);
 }
 
-// Step 3: the package written to a file that did not exist, in a folder made for it alone. On a
+// The package written to a file that did not exist, in a folder made for it alone. On a
 // failure nothing stays: the partial file is deleted and then its folder (unless the delete
 // failed, which the error tells).
 base::Result<void> write_installer_file(platform::InstallerOs& os,
@@ -141,7 +141,7 @@ base::Result<void> write_installer_file(platform::InstallerOs& os,
     return {};
 }
 
-// Step 5: the installer file itself, or msiexec for a Windows Installer package.
+// What is started: the installer file itself, or msiexec for a Windows Installer package.
 std::filesystem::path program_to_start(platform::InstallerOs& os, PackageKind kind,
                                        const std::filesystem::path& file) {
     if (kind == PackageKind::setup_program) {

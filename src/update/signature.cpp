@@ -39,7 +39,7 @@ std::string version_mismatch(std::string_view signed_version, std::string_view a
            "release.";
 }
 
-// Steps 1 and 3: the settings and the manifest carry minisign files as Base64 of their text.
+// The settings and the manifest carry minisign files as Base64 of their text.
 base::Result<std::string> decode_file_text(std::string_view base64_text) {
     VENTAROL_TRY(bytes, base::base64_decode(base64_text));
     const std::string text(bytes->begin(), bytes->end());
@@ -84,7 +84,7 @@ bool global_signature_verifies(const SignatureFile& signature, const PublicKey& 
     return ed25519_verifies(signature.global_signature, message, key);
 }
 
-// Steps 5 to 7, in the order minisign checks them.
+// The key, the package signature, then the global signature, in the order minisign checks them.
 base::Result<void> verify(const PublicKey& key, const SignatureFile& signature,
                           std::span<const std::uint8_t> package, const std::optional<Hash>& hash) {
     if (signature.key_id != key.key_id) {
@@ -115,7 +115,7 @@ std::optional<std::string_view> signed_version_field(std::string_view trusted_co
     }
 }
 
-// Step 8: a signature made for one release must not install as another.
+// A signature made for one release must not install as another.
 base::Result<void> check_signed_version(std::string_view trusted_comment,
                                         std::string_view announced_version,
                                         bool require_signed_version) {
@@ -136,7 +136,7 @@ base::Result<void> check_signed_version(std::string_view trusted_comment,
     return {};
 }
 
-// Steps 1 to 4: the key from the settings, then the signature from the manifest.
+// The key from the settings, then the signature from the manifest.
 template <typename Keys>
 base::Result<Keys> read_keys(std::string_view signature_base64, std::string_view pubkey_base64) {
     // Idempotent and thread-safe; it fails only when the library cannot work at all.
