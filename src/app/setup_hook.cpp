@@ -6,6 +6,7 @@
 #include "app/download_policy.hpp"
 #include "app/navigation_policy.hpp"
 #include "settings/build_config.hpp"
+#include "settings/names.hpp"
 #include "settings/product.hpp"
 #include "shell/focus_memory_rule.hpp"
 #include "shell/local_content.hpp"
@@ -14,7 +15,6 @@ namespace ventarol::app {
 
 namespace {
 
-constexpr std::string_view kLabel = "main";
 constexpr std::string_view kStartPage = "index.html";
 constexpr std::string_view kTitle = "Ventarol";
 constexpr shell::Size kInnerSize{1280, 800};
@@ -40,7 +40,8 @@ void append_product_tag(shell::Engine& engine) {
 
 base::Result<shell::WindowHandle> open_main_window(shell::AppHandle app,
                                                    shell::NavigationHandler on_navigation) {
-    auto window = shell::WindowBuilder{std::move(app), std::string{kLabel}, std::string{kStartPage}}
+    auto window = shell::WindowBuilder{std::move(app), std::string{settings::kMainWindowLabel},
+                                       std::string{kStartPage}}
                       .title(std::string{kTitle})
                       .inner_size(kInnerSize)
                       .min_inner_size(kMinInnerSize)
@@ -63,15 +64,13 @@ base::Result<shell::WindowHandle> open_main_window(shell::AppHandle app,
 base::Result<void> setup(shell::AppHandle app) {
     const auto policy = std::make_shared<const NavigationPolicy>(
         std::string{shell::kLocalHost}, std::string{settings::build_config::site_host});
-    auto window = open_main_window(
-        std::move(app),
-        shell::NavigationHandler{
-            .allows = [policy](const base::Url& url) { return policy->allows(url); },
-            .refused = [policy](const base::Url& url) { policy->hand_out(url); },
-        });
-    if (!window) {
-        return std::unexpected(window.error());
-    }
+    VENTAROL_TRY(window,
+                 open_main_window(
+                     std::move(app),
+                     shell::NavigationHandler{
+                         .allows = [policy](const base::Url& url) { return policy->allows(url); },
+                         .refused = [policy](const base::Url& url) { policy->hand_out(url); },
+                     }));
     return {};
 }
 

@@ -5,13 +5,13 @@
 
 #include "platform/fatal.hpp"
 #include "platform/thread.hpp"
+#include "settings/names.hpp"
 #include "update/config.hpp"
 
 namespace ventarol::app {
 
 namespace {
 
-constexpr std::string_view kUpdaterComponent = "updater";
 constexpr std::string_view kContextThreadName = "ctx-builder";
 constexpr std::string_view kThreadFailedText = "unable to create thread with 8MiB stack";
 constexpr std::string_view kStartFailedText = "erro ao abrir o Ventarol: ";
@@ -31,15 +31,13 @@ settings::ApplicationContext build_context_on_startup_thread(StartupPieces& piec
 }  // namespace
 
 base::Result<void> validate_updater_settings(const nlohmann::ordered_json& settings) {
-    if (auto config = update::UpdaterConfig::from_json(settings); !config) {
-        return std::unexpected(config.error());
-    }
+    VENTAROL_TRY_VOID(update::UpdaterConfig::from_json(settings));
     return {};
 }
 
 int start(StartupPieces pieces) {
     shell::ApplicationBuilder builder{std::move(pieces.backend)};
-    builder.component(std::string{kUpdaterComponent}, std::move(pieces.updater_init));
+    builder.component(std::string{settings::kUpdaterComponent}, std::move(pieces.updater_init));
     builder.command_handler(std::move(pieces.command_handler));
     builder.setup(std::move(pieces.setup));
     auto context = build_context_on_startup_thread(pieces);

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "base/ascii.hpp"
+
 namespace ventarol::base {
 
 namespace {
@@ -86,7 +88,7 @@ class Reader {
     Result<unsigned> digits(std::size_t count, std::string_view component) {
         unsigned value = 0;
         for (std::size_t i = 0; i < count; ++i) {
-            if (at_end() || peek() < '0' || peek() > '9') {
+            if (at_end() || !is_ascii_digit(peek())) {
                 return fail(not_parsed(component));
             }
             value = value * 10 + static_cast<unsigned>(peek() - '0');
@@ -97,7 +99,7 @@ class Reader {
 
     Result<void> literal(char c) {
         if (at_end() || peek() != c) {
-            return fail(std::string(invalid_literal));
+            return fail(invalid_literal);
         }
         skip();
         return {};
@@ -110,10 +112,7 @@ class Reader {
 
 // Reads a two-digit field and checks it against its upper bound.
 Result<std::uint8_t> bounded(Reader& in, std::string_view component, unsigned low, unsigned high) {
-    auto value = in.digits(2, component);
-    if (!value) {
-        return std::unexpected(value.error());
-    }
+    VENTAROL_TRY(value, in.digits(2, component));
     if (*value < low || *value > high) {
         return fail(out_of_range(component));
     }
@@ -156,11 +155,11 @@ Result<OffsetDateTime> parse_rfc3339(std::string_view text) {
 
     if (!in.at_end() && in.peek() == '.') {
         in.skip();
-        if (in.at_end() || in.peek() < '0' || in.peek() > '9') {
+        if (in.at_end() || !is_ascii_digit(in.peek())) {
             return fail(not_parsed("subsecond"));
         }
         std::uint32_t scale = 100'000'000;
-        while (!in.at_end() && in.peek() >= '0' && in.peek() <= '9') {
+        while (!in.at_end() && is_ascii_digit(in.peek())) {
             t.nanosecond += static_cast<std::uint32_t>(in.peek() - '0') * scale;
             scale /= 10;
             in.skip();
@@ -192,7 +191,7 @@ Result<OffsetDateTime> parse_rfc3339(std::string_view text) {
     }
 
     if (!in.at_end()) {
-        return fail(std::string(trailing_input));
+        return fail(trailing_input);
     }
     return t;
 }

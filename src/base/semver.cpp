@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <optional>
 
+#include "base/ascii.hpp"
+
 namespace ventarol::base {
 
 namespace {
@@ -36,8 +38,8 @@ std::string quoted(char c) {
     if (byte >= 0x20 && byte < 0x7F) {
         return std::string{'\'', c, '\''};
     }
-    constexpr std::string_view hex = "0123456789abcdef";
-    return std::string{'\'', '\\', 'x', hex[byte >> 4], hex[byte & 0xF], '\''};
+    return std::string{'\'', '\\', 'x', kLowerHexDigits[byte >> 4], kLowerHexDigits[byte & 0xF],
+                       '\''};
 }
 
 std::string unexpected_end(Position p) {
@@ -59,16 +61,12 @@ std::string empty_segment(Position p) {
     return "empty identifier segment in " + std::string(name_of(p));
 }
 
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 bool is_identifier_char(char c) {
-    return is_digit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-';
+    return is_ascii_alphanumeric(c) || c == '-';
 }
 
 bool is_numeric(std::string_view identifier) {
-    return !identifier.empty() && std::ranges::all_of(identifier, is_digit);
+    return !identifier.empty() && std::ranges::all_of(identifier, is_ascii_digit);
 }
 
 // Reads the text left to right; every step consumes what it accepts.
@@ -84,13 +82,13 @@ class Reader {
         if (at_end()) {
             return fail(unexpected_end(p));
         }
-        if (!is_digit(peek())) {
+        if (!is_ascii_digit(peek())) {
             return fail(unexpected_char_in(peek(), p));
         }
         const std::size_t start = pos_;
         std::uint64_t value = 0;
         bool overflow = false;
-        while (!at_end() && is_digit(peek())) {
+        while (!at_end() && is_ascii_digit(peek())) {
             const auto digit = static_cast<std::uint64_t>(peek() - '0');
             if (value > (UINT64_MAX - digit) / 10) {
                 overflow = true;
@@ -204,49 +202,30 @@ std::string joined(const std::vector<std::string>& identifiers) {
 
 Result<Version> Version::parse(std::string_view text) {
     if (text.empty()) {
-        return fail(std::string(empty_text));
+        return fail(empty_text);
     }
     Reader in(text);
     Version v;
 
-    auto major = in.number(Position::major);
-    if (!major) {
-        return std::unexpected(major.error());
-    }
+    VENTAROL_TRY(major, in.number(Position::major));
     v.major = *major;
-    if (auto dot = in.dot(Position::major, Position::minor); !dot) {
-        return std::unexpected(dot.error());
-    }
-    auto minor = in.number(Position::minor);
-    if (!minor) {
-        return std::unexpected(minor.error());
-    }
+    VENTAROL_TRY_VOID(in.dot(Position::major, Position::minor));
+    VENTAROL_TRY(minor, in.number(Position::minor));
     v.minor = *minor;
-    if (auto dot = in.dot(Position::minor, Position::patch); !dot) {
-        return std::unexpected(dot.error());
-    }
-    auto patch = in.number(Position::patch);
-    if (!patch) {
-        return std::unexpected(patch.error());
-    }
+    VENTAROL_TRY_VOID(in.dot(Position::minor, Position::patch));
+    VENTAROL_TRY(patch, in.number(Position::patch));
     v.patch = *patch;
 
     Position last = Position::patch;
     if (!in.at_end() && in.peek() == '-') {
         in.skip();
-        auto pre = in.identifiers(Position::pre);
-        if (!pre) {
-            return std::unexpected(pre.error());
-        }
+        VENTAROL_TRY(pre, in.identifiers(Position::pre));
         v.pre = std::move(*pre);
         last = Position::pre;
     }
     if (!in.at_end() && in.peek() == '+') {
         in.skip();
-        auto build = in.identifiers(Position::build);
-        if (!build) {
-            return std::unexpected(build.error());
-        }
+        VENTAROL_TRY(build, in.identifiers(Position::build));
         v.build = std::move(*build);
         last = Position::build;
     }
@@ -287,6 +266,11 @@ std::strong_ordering operator<=>(const Version& a, const Version& b) {
     }
     // Build metadata: none sorts below any (an empty list is a prefix of every list).
     return compare_identifiers(a.build, b.build);
+}
+
+std::string_view without_leading_v(std::string_view text) {
+    const std::size_t first = text.find_first_not_of('v');
+    return first == std::string_view::npos ? std::string_view{} : text.substr(first);
 }
 
 }  // namespace ventarol::base

@@ -33,4 +33,7 @@ struct Version {
     friend std::strong_ordering operator<=>(const Version& a, const Version& b);
 };
 
+// `text` without the leading 'v's that version texts are often written with ("v1.2.3").
+std::string_view without_leading_v(std::string_view text);
+
 }  // namespace ventarol::base

@@ -4,9 +4,10 @@
 #include <array>
 #include <limits>
 
+#include "base/ascii.hpp"
 #include "base/url_host.hpp"
 #include "base/url_percent.hpp"
-#include "base/url_utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace ventarol::base {
 
@@ -35,35 +36,11 @@ constexpr std::array<SpecialScheme, 6> kSpecialSchemes{{
     {"wss", 443},
 }};
 
-bool is_ascii_alpha(int c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool is_ascii_digit(int c) {
-    return c >= '0' && c <= '9';
-}
-bool is_ascii_alphanumeric(int c) {
-    return is_ascii_alpha(c) || is_ascii_digit(c);
-}
-
-char ascii_lower(int c) {
-    return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-}
-
 bool is_c0_control_or_space(char c) {
     return static_cast<unsigned char>(c) <= 0x20;
 }
 bool is_ascii_tab_or_newline(char c) {
     return c == '\t' || c == '\n' || c == '\r';
-}
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (ascii_lower(static_cast<unsigned char>(a[i])) != b[i])
-            return false;
-    }
-    return true;
 }
 
 // https://url.spec.whatwg.org/#single-dot-path-segment
@@ -303,7 +280,7 @@ Result<Url> UrlParser::run() {
             case State::scheme_start:
                 if (is_ascii_alpha(c)) {
                     // 1. A letter starts the scheme.
-                    buffer += ascii_lower(c);
+                    buffer += to_ascii_lower(static_cast<char>(c));
                     state = State::scheme;
                 } else {
                     // 2. Anything else means there is no scheme; read this code point again.
@@ -316,7 +293,7 @@ Result<Url> UrlParser::run() {
             case State::scheme:
                 if (is_ascii_alphanumeric(c) || c == '+' || c == '-' || c == '.') {
                     // 1. Collect the scheme in lower case.
-                    buffer += ascii_lower(c);
+                    buffer += to_ascii_lower(static_cast<char>(c));
                 } else if (c == ':') {
                     // 2.2-2.4. The scheme is complete.
                     set_scheme(buffer);  // copied: the buffer keeps its capacity
@@ -351,11 +328,11 @@ Result<Url> UrlParser::run() {
             case State::no_scheme:
                 if (base_ == nullptr) {
                     // 1. Nothing to be relative to.
-                    return fail(std::string(kRelativeWithoutBase));
+                    return fail(kRelativeWithoutBase);
                 }
                 if (base_->has_opaque_path() && c != '#') {
                     // 1. An opaque-path base only takes a fragment.
-                    return fail(std::string(kRelativeWithOpaqueBase));
+                    return fail(kRelativeWithOpaqueBase);
                 }
                 if (base_->has_opaque_path()) {
                     // 2. Keep the base up to its query and take the new fragment.
@@ -490,7 +467,7 @@ Result<Url> UrlParser::run() {
                            is_special_backslash(c)) {
                     // 2.1. Credentials without a host.
                     if (at_sign_seen && buffer.empty())
-                        return fail(std::string(kEmptyHost));
+                        return fail(kEmptyHost);
                     // 2.2. Read the buffer again as the host.
                     pointer_ -= buffer.size() + 1;
                     buffer.clear();
@@ -506,11 +483,9 @@ Result<Url> UrlParser::run() {
                 if (c == ':' && !inside_brackets) {
                     // 2.1. A port needs a host.
                     if (buffer.empty())
-                        return fail(std::string(kEmptyHost));
+                        return fail(kEmptyHost);
                     // 2.3-2.5. Parse the host; the port follows.
-                    auto host = parse_host(buffer, !special());
-                    if (!host)
-                        return std::unexpected(host.error());
+                    VENTAROL_TRY(host, parse_host(buffer, !special()));
                     host_ = std::move(*host);
                     buffer.clear();
                     state = State::port;
@@ -519,11 +494,9 @@ Result<Url> UrlParser::run() {
                     --pointer_;
                     // 3.1. Special URLs need a non-empty host.
                     if (special() && buffer.empty())
-                        return fail(std::string(kEmptyHost));
+                        return fail(kEmptyHost);
                     // 3.3-3.5. Parse the host; the path follows.
-                    auto host = parse_host(buffer, !special());
-                    if (!host)
-                        return std::unexpected(host.error());
+                    VENTAROL_TRY(host, parse_host(buffer, !special()));
                     host_ = std::move(*host);
                     buffer.clear();
                     state = State::path_start;
@@ -550,7 +523,7 @@ Result<Url> UrlParser::run() {
                         for (const char digit : buffer) {
                             port = port * 10 + static_cast<std::uint32_t>(digit - '0');
                             if (port > 0xFFFF)
-                                return fail(std::string(kInvalidPort));
+                                return fail(kInvalidPort);
                         }
                         // 2.1.3. The scheme's default port is not stored.
                         if (default_port(scheme_) == port) {
@@ -566,7 +539,7 @@ Result<Url> UrlParser::run() {
                     --pointer_;
                 } else {
                     // 3. Anything else is not a port.
-                    return fail(std::string(kInvalidPort));
+                    return fail(kInvalidPort);
                 }
                 break;
 
@@ -650,9 +623,7 @@ Result<Url> UrlParser::run() {
                         state = State::path_start;
                     } else {
                         // 1.3. Parse the host; "localhost" means the empty host.
-                        auto host = parse_host(buffer, !special());
-                        if (!host)
-                            return std::unexpected(host.error());
+                        VENTAROL_TRY(host, parse_host(buffer, !special()));
                         if (*host == "localhost")
                             host->clear();
                         host_ = std::move(*host);
@@ -849,7 +820,7 @@ Result<Url> UrlParser::serialize() const {
         out += *fragment_;
     }
     if (out.size() > std::numeric_limits<std::uint32_t>::max()) {
-        return fail(std::string(kUrlTooLong));
+        return fail(kUrlTooLong);
     }
     return url;
 }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/ascii.hpp"
 #include "base/url_percent.hpp"
 
 namespace ventarol::base {
@@ -14,22 +15,6 @@ constexpr std::string_view kInvalidIpv4 = "invalid IPv4 address";
 constexpr std::string_view kInvalidIpv6 = "invalid IPv6 address";
 constexpr std::string_view kInvalidDomainCharacter = "invalid domain character";
 constexpr std::string_view kInvalidHostCharacter = "invalid host character";
-
-bool is_ascii_digit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-bool is_ascii_hex_digit(char c) {
-    return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-int hex_value(char c) {
-    if (is_ascii_digit(c))
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return c - 'A' + 10;
-}
 
 // https://url.spec.whatwg.org/#forbidden-host-code-point
 bool is_forbidden_host_code_point(unsigned char c) {
@@ -102,7 +87,7 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view input) {
     for (const char c : input) {
         unsigned digit = 0;
         if (radix == 16 && is_ascii_hex_digit(c)) {
-            digit = static_cast<unsigned>(hex_value(c));
+            digit = *ascii_hex_value(c);
         } else if (is_ascii_digit(c) && static_cast<unsigned>(c - '0') < radix) {
             digit = static_cast<unsigned>(c - '0');
         } else {
@@ -137,7 +122,7 @@ Result<std::string> parse_opaque_host(std::string_view input) {
     if (std::ranges::any_of(input, [](char c) {
             return is_forbidden_host_code_point(static_cast<unsigned char>(c));
         })) {
-        return fail(std::string(kInvalidHostCharacter));
+        return fail(kInvalidHostCharacter);
     }
     // 2-3. Everything else is kept, controls and non-ASCII percent-encoded.
     std::string output;
@@ -157,24 +142,24 @@ Result<std::uint32_t> parse_ipv4(std::string_view input) {
         parts.pop_back();
     // 3. At most four parts.
     if (parts.size() > 4)
-        return fail(std::string(kInvalidIpv4));
+        return fail(kInvalidIpv4);
     // 4-5. Each part is an IPv4 number.
     std::vector<std::uint64_t> numbers;
     numbers.reserve(parts.size());
     for (const std::string_view part : parts) {
         const auto number = parse_ipv4_number(part);
         if (!number)
-            return fail(std::string(kInvalidIpv4));
+            return fail(kInvalidIpv4);
         numbers.push_back(*number);
     }
     // 6-7. All but the last number must fit in a byte.
     if (std::any_of(numbers.begin(), numbers.end() - 1, [](std::uint64_t n) { return n > 255; })) {
-        return fail(std::string(kInvalidIpv4));
+        return fail(kInvalidIpv4);
     }
     // 8. The last number fills the bytes the others left over.
     const unsigned free_bytes = 5 - static_cast<unsigned>(numbers.size());
     if (numbers.back() >= (std::uint64_t{1} << (8 * free_bytes))) {
-        return fail(std::string(kInvalidIpv4));
+        return fail(kInvalidIpv4);
     }
     // 9-13. Combine: the leading numbers are the high bytes, the last one the rest.
     std::uint64_t ipv4 = numbers.back();
@@ -186,7 +171,7 @@ Result<std::uint32_t> parse_ipv4(std::string_view input) {
 
 // https://url.spec.whatwg.org/#concept-ipv6-parser
 Result<Ipv6Address> parse_ipv6(std::string_view input) {
-    const auto invalid = [] { return fail(std::string(kInvalidIpv6)); };
+    const auto invalid = [] { return fail(kInvalidIpv6); };
     // 1-4. All pieces zero; no compression seen yet.
     Ipv6Address address{};
     std::size_t piece_index = 0;
@@ -224,7 +209,7 @@ Result<Ipv6Address> parse_ipv6(std::string_view input) {
         unsigned value = 0;
         std::size_t length = 0;
         while (length < 4 && c() != -1 && is_ascii_hex_digit(static_cast<char>(c()))) {
-            value = value * 0x10 + static_cast<unsigned>(hex_value(static_cast<char>(c())));
+            value = value * 0x10 + *ascii_hex_value(static_cast<char>(c()));
             ++pointer;
             ++length;
         }
@@ -331,7 +316,6 @@ std::string serialize_ipv6(const Ipv6Address& address) {
         i = end;
     }
     // 3-4. Write the pieces in lower-case hex, skipping the compressed run.
-    constexpr std::string_view kHex = "0123456789abcdef";
     std::string output;
     bool ignore0 = false;
     for (std::size_t piece_index = 0; piece_index < address.size(); ++piece_index) {
@@ -350,7 +334,7 @@ std::string serialize_ipv6(const Ipv6Address& address) {
             if (leading && digit == 0 && shift != 0)
                 continue;
             leading = false;
-            output += kHex[digit];
+            output += kLowerHexDigits[digit];
         }
         if (piece_index != 7)
             output += ':';
@@ -363,10 +347,8 @@ Result<std::string> parse_host(std::string_view input, bool is_opaque) {
     // 1. A bracketed host is an IPv6 address.
     if (input.starts_with('[')) {
         if (!input.ends_with(']'))
-            return fail(std::string(kInvalidIpv6));
-        auto address = parse_ipv6(input.substr(1, input.size() - 2));
-        if (!address)
-            return std::unexpected(address.error());
+            return fail(kInvalidIpv6);
+        VENTAROL_TRY(address, parse_ipv6(input.substr(1, input.size() - 2)));
         return "[" + serialize_ipv6(*address) + "]";
     }
     // 2. Hosts of non-special URLs are opaque.
@@ -384,13 +366,11 @@ Result<std::string> parse_host(std::string_view input, bool is_opaque) {
     if (std::ranges::any_of(*ascii_domain, [](char c) {
             return is_forbidden_domain_code_point(static_cast<unsigned char>(c));
         })) {
-        return fail(std::string(kInvalidDomainCharacter));
+        return fail(kInvalidDomainCharacter);
     }
     // 8. A domain ending in a number must be an IPv4 address.
     if (ends_in_a_number(*ascii_domain)) {
-        const auto ipv4 = parse_ipv4(*ascii_domain);
-        if (!ipv4)
-            return std::unexpected(ipv4.error());
+        VENTAROL_TRY(ipv4, parse_ipv4(*ascii_domain));
         return serialize_ipv4(*ipv4);
     }
     // 9.

@@ -6,8 +6,9 @@
 #include <optional>
 #include <utility>
 
+#include "base/ascii.hpp"
 #include "base/url_host.hpp"
-#include "base/url_utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace ventarol::base {
 
@@ -19,19 +20,6 @@ struct Idn2Free {
     void operator()(char* p) const { idn2_free(p); }
 };
 using Idn2String = std::unique_ptr<char, Idn2Free>;
-
-bool is_ascii(std::string_view s) {
-    return std::ranges::all_of(s, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-std::string ascii_lowercase(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
 
 bool starts_with_xn(std::string_view label) {
     return label.size() >= 4 && (label[0] | 0x20) == 'x' && (label[1] | 0x20) == 'n' &&
@@ -85,12 +73,12 @@ Result<std::string> labels_to_ascii(std::string_view domain) {
     while (rest) {
         const auto [label, after] = next_label(*rest);
         if (is_ascii(label) && !starts_with_xn(label)) {
-            output += ascii_lowercase(label);
+            output += to_ascii_lower(label);
         } else {
             int rc = IDN2_OK;
             const auto ascii = idn2_to_ascii(std::string(label), &rc);
             if (!ascii)
-                return fail(std::string(kInvalidDomainName));
+                return fail(kInvalidDomainName);
             output += *ascii;
         }
         if (after)
@@ -106,11 +94,11 @@ Result<std::string> labels_to_ascii(std::string_view domain) {
 Result<std::string> domain_to_ascii(std::string_view domain) {
     // An ASCII domain only needs lower-casing: UTS #46 maps nothing else in it.
     if (is_ascii(domain))
-        return ascii_lowercase(domain);
+        return to_ascii_lower(domain);
     // Malformed UTF-8 would decode to U+FFFD, which UTS #46 disallows; a NUL would end the
     // text early for libidn2 and is a forbidden domain code point anyway.
     if (!is_valid_utf8(domain) || domain.find('\0') != std::string_view::npos) {
-        return fail(std::string(kInvalidDomainName));
+        return fail(kInvalidDomainName);
     }
     // 1. UTS #46 ToASCII, non-transitional.
     int rc = IDN2_OK;
@@ -123,7 +111,7 @@ Result<std::string> domain_to_ascii(std::string_view domain) {
     }
     // 2-3. A failure or an empty result is an invalid domain.
     if (!result || result->empty())
-        return fail(std::string(kInvalidDomainName));
+        return fail(kInvalidDomainName);
     // 4.
     return std::move(*result);
 }

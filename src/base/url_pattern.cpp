@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "base/ascii.hpp"
 #include "base/url_host.hpp"
 
 namespace ventarol::base {
@@ -18,21 +19,16 @@ constexpr std::string_view kUnsupportedPathPattern = "unsupported path pattern";
 // The one path pattern supported: any path.
 constexpr std::string_view kAnyPath = "/*";
 
-bool is_ascii_alpha(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
 // https://url.spec.whatwg.org/#url-scheme-string, canonicalised to lower case.
 std::optional<std::string> canonical_scheme(std::string_view scheme) {
     if (scheme.empty() || !is_ascii_alpha(scheme.front()))
         return std::nullopt;
     std::string out;
     for (const char c : scheme) {
-        const bool allowed =
-            is_ascii_alpha(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+        const bool allowed = is_ascii_alphanumeric(c) || c == '+' || c == '-' || c == '.';
         if (!allowed)
             return std::nullopt;
-        out += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        out += to_ascii_lower(c);
     }
     return out;
 }
@@ -52,19 +48,17 @@ Result<UrlPattern> UrlPattern::create(std::string_view scheme, std::string_view 
                                       std::string_view path_pattern) {
     auto canonical = canonical_scheme(scheme);
     if (!canonical)
-        return fail(std::string(kInvalidScheme));
+        return fail(kInvalidScheme);
     if (host.empty())
-        return fail(std::string(kEmptyHost));
+        return fail(kEmptyHost);
     // IPv6 literals hold ':', which is pattern syntax outside brackets only.
     if (!host.starts_with('[') && has_pattern_syntax(host)) {
-        return fail(std::string(kUnsupportedHostPattern));
+        return fail(kUnsupportedHostPattern);
     }
     // The host is compared in the form the URL parser gives it (lower case, Punycode).
-    auto parsed_host = parse_host(host, !is_special_scheme(*canonical));
-    if (!parsed_host)
-        return std::unexpected(parsed_host.error());
+    VENTAROL_TRY(parsed_host, parse_host(host, !is_special_scheme(*canonical)));
     if (path_pattern != kAnyPath)
-        return fail(std::string(kUnsupportedPathPattern));
+        return fail(kUnsupportedPathPattern);
 
     UrlPattern pattern;
     pattern.scheme_ = std::move(*canonical);

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "base/ascii.hpp"
+
 namespace ventarol::base {
 
 namespace {
@@ -60,23 +62,14 @@ constexpr std::array<std::uint8_t, 256> make_table() {
             bits |= bit(PercentEncodeSet::userinfo);
         if (is_component_set(c))
             bits |= bit(PercentEncodeSet::component);
+        if (is_c0_control_set(c) || c == '+')
+            bits |= bit(PercentEncodeSet::c0_control_and_plus);
         table[c] = bits;
     }
     return table;
 }
 
 constexpr auto kSets = make_table();
-constexpr std::string_view kHexDigits = "0123456789ABCDEF";
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 }  // namespace
 
@@ -89,8 +82,8 @@ void percent_encode_append(std::string& out, std::string_view bytes, PercentEnco
         const auto byte = static_cast<unsigned char>(ch);
         if (in_percent_encode_set(byte, set)) {
             out += '%';
-            out += kHexDigits[byte >> 4];
-            out += kHexDigits[byte & 0xF];
+            out += kUpperHexDigits[byte >> 4];
+            out += kUpperHexDigits[byte & 0xF];
         } else {
             out += ch;
         }
@@ -103,11 +96,14 @@ std::string percent_decode(std::string_view input) {
     output.reserve(input.size());
     for (std::size_t i = 0; i < input.size(); ++i) {
         // 1. A '%' followed by two hex digits becomes the byte they spell.
-        if (input[i] == '%' && i + 2 < input.size() && hex_value(input[i + 1]) >= 0 &&
-            hex_value(input[i + 2]) >= 0) {
-            output += static_cast<char>(hex_value(input[i + 1]) * 16 + hex_value(input[i + 2]));
-            i += 2;
-            continue;
+        if (input[i] == '%' && i + 2 < input.size()) {
+            const auto high = ascii_hex_value(input[i + 1]);
+            const auto low = ascii_hex_value(input[i + 2]);
+            if (high && low) {
+                output += static_cast<char>(*high * 16 + *low);
+                i += 2;
+                continue;
+            }
         }
         // 2. Any other byte, a lone '%' included, is kept as it is.
         output += input[i];

@@ -18,6 +18,9 @@ enum class PercentEncodeSet {
     path,
     userinfo,
     component,
+    // Not one of the standard's sets: the C0 control set and '+', for a value placed into a
+    // URL's text where a '+' would otherwise read as a space.
+    c0_control_and_plus,
 };
 
 bool in_percent_encode_set(unsigned char byte, PercentEncodeSet set);

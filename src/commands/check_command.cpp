@@ -7,14 +7,8 @@ namespace ventarol::commands {
 
 async::Task<base::Result<std::optional<std::string>>> verificar_atualizacao(
     shell::AppHandle app, http::LoopHandle loop, UpdateEnvironment environment) {
-    auto updater = make_updater(app, environment);
-    if (!updater) {
-        co_return std::unexpected(updater.error());
-    }
-    auto checked = co_await update::check_for_update(*updater, loop);
-    if (!checked) {
-        co_return std::unexpected(checked.error());
-    }
+    VENTAROL_CO_TRY(updater, updater_for_app(app, environment));
+    VENTAROL_CO_TRY(checked, co_await update::check_for_update(*updater, loop));
     if (!*checked) {
         co_return std::nullopt;
     }

@@ -6,13 +6,14 @@
 #include "base/async/thread_pool.hpp"
 #include "base/http/io_loop.hpp"
 #include "commands/update_environment.hpp"
+#include "settings/names.hpp"
 #include "shell/command.hpp"
 
 namespace ventarol::commands {
 
-inline constexpr std::string_view kVersionCommand = "versao_app";
-inline constexpr std::string_view kCheckCommand = "verificar_atualizacao";
-inline constexpr std::string_view kInstallCommand = "instalar_atualizacao";
+using settings::kCheckCommand;
+using settings::kInstallCommand;
+using settings::kVersionCommand;
 
 // Usable as a shell::CommandHandler. Keeps no state between calls; `pool` must outlive every
 // task it starts, and `loop` every call of the dispatcher (the tasks need not finish first).

@@ -29,10 +29,7 @@ Installer system_installer(const update::PlatformIdentity& platform) {
 // The check with a fresh updater, which is dropped before anything is downloaded.
 async::Task<base::Result<std::optional<update::AvailableUpdate>>> find_update(
     const shell::AppHandle& app, http::LoopHandle loop, const UpdateEnvironment& environment) {
-    auto updater = make_updater(app, environment);
-    if (!updater) {
-        co_return std::unexpected(updater.error());
-    }
+    VENTAROL_CO_TRY(updater, updater_for_app(app, environment));
     co_return co_await update::check_for_update(*updater, loop);
 }
 
@@ -41,10 +38,7 @@ async::Task<base::Result<std::optional<update::AvailableUpdate>>> find_update(
 async::Task<base::Result<void>> instalar_atualizacao(shell::AppHandle app, http::LoopHandle loop,
                                                      UpdateEnvironment environment) {
     // 1.-3. Construction and check; keep only the available update.
-    auto found = co_await find_update(app, loop, environment);
-    if (!found) {
-        co_return std::unexpected(found.error());
-    }
+    VENTAROL_CO_TRY(found, co_await find_update(app, loop, environment));
     if (!*found) {
         co_return base::Result<void>{};
     }
@@ -53,19 +47,13 @@ async::Task<base::Result<void>> instalar_atualizacao(shell::AppHandle app, http:
     // 4.-5. The package, whole, in memory (nobody watches its progress), then its signature:
     // nothing reaches the installer unless it holds.
     const update::UpdaterConfig& config = update.installer.config;
-    auto package = co_await update::download_verified_package(loop, update, config.pubkey,
-                                                              config.require_signed_version);
-    if (!package) {
-        co_return std::unexpected(package.error());
-    }
+    VENTAROL_CO_TRY(package, co_await update::download_verified_package(
+                                 loop, update, config.pubkey, config.require_signed_version));
 
     // 6. The hand-off ends the process when it succeeds on this platform.
     const Installer install =
         environment.install ? environment.install : system_installer(environment.platform);
-    auto installed = install(package->span(), update);
-    if (!installed) {
-        co_return std::unexpected(installed.error());
-    }
+    VENTAROL_CO_TRY(installed, install(package->span(), update));
 
     // 7. An installation that returns leaves the restart to the application.
     *package = update::PackageBuffer{};

@@ -1,26 +1,24 @@
 #include "commands/updater_construction.hpp"
 
+#include "settings/names.hpp"
+
 namespace ventarol::commands {
 
 namespace {
 
-constexpr std::string_view kUpdaterComponent = "updater";
 constexpr std::string_view kComponentMissing = "the updater component is not registered";
 
 }  // namespace
 
-base::Result<update::Updater> make_updater(const shell::AppHandle& app,
-                                           const UpdateEnvironment& environment) {
+base::Result<update::Updater> updater_for_app(const shell::AppHandle& app,
+                                              const UpdateEnvironment& environment) {
     // Start-up always registers the component (and has validated its settings by then); an
     // application without it fails the call rather than end the program.
-    const nlohmann::ordered_json* settings = app.component_settings(kUpdaterComponent);
+    const nlohmann::ordered_json* settings = app.component_settings(settings::kUpdaterComponent);
     if (settings == nullptr) {
         return base::fail(kComponentMissing);
     }
-    auto config = update::UpdaterConfig::from_json(*settings);
-    if (!config) {
-        return std::unexpected(config.error());
-    }
+    VENTAROL_TRY(config, update::UpdaterConfig::from_json(*settings));
 
     const settings::PackageInfo& package = app.package_info();
     const std::vector<std::string>& arguments = app.arguments();

@@ -10,7 +10,7 @@
 
 namespace ventarol::commands {
 
-base::Result<update::Updater> make_updater(const shell::AppHandle& app,
-                                           const UpdateEnvironment& environment);
+base::Result<update::Updater> updater_for_app(const shell::AppHandle& app,
+                                              const UpdateEnvironment& environment);
 
 }  // namespace ventarol::commands

@@ -1,7 +1,8 @@
 #include "platform/system_proxy.hpp"
 
-#include <cctype>
 #include <vector>
+
+#include "base/ascii.hpp"
 
 namespace ventarol::platform {
 
@@ -21,22 +22,6 @@ std::vector<std::string_view> entries(std::string_view list) {
     return out;
 }
 
-char lower(char c) {
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-}
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lower(a[i]) != lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // Wildcard match with "*" and "?", by the usual backtracking over the last star.
 bool matches(std::string_view pattern, std::string_view text) {
     std::size_t p = 0;
@@ -44,7 +29,8 @@ bool matches(std::string_view pattern, std::string_view text) {
     std::size_t star = std::string_view::npos;
     std::size_t star_text = 0;
     while (t < text.size()) {
-        if (p < pattern.size() && (pattern[p] == '?' || lower(pattern[p]) == lower(text[t]))) {
+        if (p < pattern.size() && (pattern[p] == '?' || base::to_ascii_lower(pattern[p]) ==
+                                                            base::to_ascii_lower(text[t]))) {
             ++p;
             ++t;
         } else if (p < pattern.size() && pattern[p] == '*') {
@@ -74,7 +60,8 @@ std::optional<std::string> proxy_from_list(std::string_view list, std::string_vi
             if (!for_all) {
                 for_all = entry;
             }
-        } else if (!for_scheme && equal_ignoring_case(entry.substr(0, equals), scheme)) {
+        } else if (!for_scheme &&
+                   base::equals_ignoring_ascii_case(entry.substr(0, equals), scheme)) {
             for_scheme = entry.substr(equals + 1);
         }
     }
@@ -89,8 +76,9 @@ std::optional<std::string> proxy_from_list(std::string_view list, std::string_vi
 
 bool bypasses(std::string_view bypass_list, std::string_view host) {
     for (const std::string_view entry : entries(bypass_list)) {
-        if (equal_ignoring_case(entry, "<local>") ? host.find('.') == std::string_view::npos
-                                                  : matches(entry, host)) {
+        if (base::equals_ignoring_ascii_case(entry, "<local>")
+                ? host.find('.') == std::string_view::npos
+                : matches(entry, host)) {
             return true;
         }
     }

@@ -11,6 +11,7 @@
 #include "base/error.hpp"
 #include "base/url.hpp"
 #include "base/url_pattern.hpp"
+#include "base/wildcard.hpp"
 
 namespace ventarol::settings {
 
@@ -44,6 +45,8 @@ struct Permission {
 class AccessPolicy {
 public:
     using Table = std::map<std::string, std::vector<GrantEntry>, std::less<>>;
+    // The label patterns of the granted entries by their text, compiled once.
+    using Patterns = std::map<std::string, std::optional<base::WildcardPattern>, std::less<>>;
 
     AccessPolicy(Table granted, Table denied, std::vector<Permission> catalogue);
 
@@ -62,19 +65,19 @@ public:
     const std::vector<Permission>& catalogue() const { return catalogue_; }
 
 private:
-    Table granted_;
-    Table denied_;
-    std::vector<Permission> catalogue_;
+  bool any_matches(const std::vector<std::string>& patterns, std::string_view label) const;
+
+  Table granted_;
+  Table denied_;
+  std::vector<Permission> catalogue_;
+  Patterns patterns_;
 };
 
 // Refusal text handed to the page: "Command {} not allowed by ACL".
 std::string not_allowed_text(std::string_view command);
 
-// Whole-text wildcard match: '*' any run, '?' one character, '[...]' a class ("[!...]" negated).
-// Characters are UTF-8 code points. A pattern that does not parse matches nothing.
-bool wildcard_match(std::string_view pattern, std::string_view text);
-
-// Fails when `pattern` is not a valid wildcard pattern (an unclosed character class).
-base::Result<void> check_wildcard(std::string_view pattern);
+// The window and webview labels of grant entries are wildcard patterns.
+using base::check_wildcard;
+using base::wildcard_match;
 
 }  // namespace ventarol::settings

@@ -18,28 +18,25 @@ constexpr std::string_view content_location = "../dist";
 constexpr std::array<std::string_view, 4> bundle_icons = {"icons/32x32.png", "icons/128x128.png",
                                                           "icons/128x128@2x.png", "icons/icon.ico"};
 
-constexpr std::string_view updater_component = "updater";
 constexpr std::string_view install_mode = "passive";
 
 constexpr std::string_view package_authors = "";
 constexpr std::string_view package_description = "Ventarol para Windows";
 constexpr std::string_view package_name = "ventarol";
 
-// Step 1: the settings record; no declared windows, the bridge in every page, no policy.
+// The settings record. No declared windows, the bridge in every page and no content security
+// policy are the record's defaults.
 Settings fill_settings() {
     Settings settings;
     settings.product_name = build_config::product_name;
     settings.version = build_config::version;
     settings.identifier = build_config::identifier;
     settings.content_location = content_location;
-    settings.declared_windows = {};
-    settings.global_bridge = true;
-    settings.content_security_policy = std::nullopt;
     settings.bundle_icons.assign(bundle_icons.begin(), bundle_icons.end());
     return settings;
 }
 
-// Step 2: the updater's settings object, its keys in this order.
+// The updater's settings object, its keys in this order.
 nlohmann::ordered_json updater_settings() {
     nlohmann::ordered_json updater = nlohmann::ordered_json::object();
     updater["endpoints"] = nlohmann::ordered_json::array({build_config::update_endpoint});
@@ -48,7 +45,7 @@ nlohmann::ordered_json updater_settings() {
     return updater;
 }
 
-// Step 4: the package information with the version text parsed.
+// The package information with the version text parsed.
 PackageInfo package_info() {
     base::Result<base::Version> version = base::Version::parse(build_config::version);
     if (!version) {
@@ -59,7 +56,7 @@ PackageInfo package_info() {
                        std::string{package_name}};
 }
 
-// Step 5: who may call the page commands.
+// Who may call the page commands.
 AccessPolicy access_policy() {
     base::Result<AccessPolicy> policy = AccessPolicy::build(build_config::site_host);
     if (!policy) {
@@ -68,7 +65,7 @@ AccessPolicy access_policy() {
     return std::move(*policy);
 }
 
-// Step 6 (with the table): the page-interface scripts compiled into the program.
+// The page-interface scripts compiled into the program.
 std::vector<std::string> page_scripts() {
     std::vector<std::string> scripts;
     for (const std::span<const std::uint8_t> script : shell::page_scripts_data) {
@@ -81,7 +78,7 @@ std::vector<std::string> page_scripts() {
 
 ApplicationContext build_context(PackagedContent content) {
     Settings settings = fill_settings();
-    settings.components.emplace(updater_component, updater_settings());
+    settings.components.emplace(kUpdaterComponent, updater_settings());
     std::optional<WindowIcon> icon =
         load_default_window_icon(*platform::make_program_icon_source());
     PackageInfo info = package_info();

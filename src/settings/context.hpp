@@ -4,14 +4,14 @@
 
 #include <cstdint>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "base/semver.hpp"
 #include "settings/access_policy.hpp"
+#include "settings/names.hpp"
 #include "settings/packaged_content.hpp"
 
 namespace ventarol::settings {
@@ -32,9 +32,11 @@ struct Settings {
     bool global_bridge = true;
     std::optional<std::string> content_security_policy;
     std::vector<std::string> bundle_icons;
-    ComponentSettings components;  // exactly one entry, "updater"
+    ComponentSettings components;  // exactly one entry, kUpdaterComponent
 
-    const nlohmann::ordered_json& updater() const { return components.at("updater"); }
+    const nlohmann::ordered_json& updater() const {
+        return components.at(std::string{kUpdaterComponent});
+    }
 };
 
 struct PackageInfo {

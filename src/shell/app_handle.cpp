@@ -13,7 +13,7 @@ base::Result<std::shared_ptr<void>> AppCore::hold_running() {
 }
 
 base::Result<std::shared_ptr<Window>> AppCore::create_window(WindowSpec /*spec*/) {
-    return base::fail(std::string{kNoWindowsText});
+    return base::fail(kNoWindowsText);
 }
 
 base::Result<std::shared_ptr<Window>> AppHandle::create_window(WindowSpec spec) const {

@@ -46,9 +46,7 @@ base::Result<std::unique_ptr<Application>> ApplicationBuilder::build(
         const auto found = context.settings.components.find(component.name);
         const auto& config =
             found != context.settings.components.end() ? found->second : nlohmann::ordered_json{};
-        if (auto ok = component.init(config); !ok) {
-            return std::unexpected(ok.error());
-        }
+        VENTAROL_TRY_VOID(component.init(config));
         initialised.emplace(component.name, config);
     }
     return backend_(ApplicationParts{std::move(context), std::move(initialised),

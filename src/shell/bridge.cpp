@@ -36,13 +36,13 @@ std::optional<base::Url> checked_page(std::string_view relayed, std::string_view
 base::Result<RelayMessage> decode_relay_message(std::string_view json_text) {
     const auto message = Json::parse(json_text, nullptr, /*allow_exceptions=*/false);
     if (!message.is_object()) {
-        return base::fail(std::string{kMalformedMessageText});
+        return base::fail(kMalformedMessageText);
     }
     const auto command = message.find("command");
     const auto url = message.find("url");
     if (command == message.end() || !command->is_string() || url == message.end() ||
         !url->is_string()) {
-        return base::fail(std::string{kMalformedMessageText});
+        return base::fail(kMalformedMessageText);
     }
     const auto args = message.find("args");
     return RelayMessage{command->get<std::string>(),

@@ -12,13 +12,14 @@
 #include <vector>
 
 #include "base/error.hpp"
+#include "base/http/headers.hpp"
 #include "base/rfc3339.hpp"
 #include "base/url.hpp"
 #include "update/config.hpp"
 
 namespace ventarol::update {
 
-using Headers = std::vector<std::pair<std::string, std::string>>;
+using http::Headers;
 
 // Asked by the installer hand-off before it writes the installer file and again right before
 // it starts the installer: a hold that keeps the application from ending until the process
@@ -44,6 +45,8 @@ struct InstallerSettings {
     HoldRunning hold_running;  // none: nothing to ask
 };
 
+// currentVersion and rawJson are the available update's own field names, the ones the system
+// uses for this record everywhere; they are kept as written rather than in snake_case.
 struct AvailableUpdate {
     std::string currentVersion;  // version text
     std::string version;         // the announced version, written back as version text

@@ -36,12 +36,9 @@ base::Result<std::vector<base::Url>> read_endpoints(const Json& value) {
         if (!item.is_string()) {
             return base::fail(invalid_type_text(item, "a string"));
         }
-        auto url = base::Url::parse(item.get_ref<const std::string&>());
-        if (!url) {
-            return std::unexpected(url.error());
-        }
+        VENTAROL_TRY(url, base::Url::parse(item.get_ref<const std::string&>()));
         if (url->scheme() != "https") {
-            return base::fail(std::string{kInsecureEndpoint});
+            return base::fail(kInsecureEndpoint);
         }
         endpoints.push_back(std::move(*url));
     }
@@ -89,17 +86,11 @@ base::Result<WindowsConfig> read_windows(const Json& value) {
         return base::fail(invalid_type_text(value, "a map"));
     }
     if (const Json* mode = member(value, "installMode", "install-mode")) {
-        auto parsed = read_install_mode(*mode);
-        if (!parsed) {
-            return std::unexpected(parsed.error());
-        }
+        VENTAROL_TRY(parsed, read_install_mode(*mode));
         windows.install_mode = *parsed;
     }
     if (const Json* args = member(value, "installerArgs", "installer-args")) {
-        auto parsed = read_strings(*args);
-        if (!parsed) {
-            return std::unexpected(parsed.error());
-        }
+        VENTAROL_TRY(parsed, read_strings(*args));
         windows.installer_args = std::move(*parsed);
     }
     return windows;
@@ -125,10 +116,7 @@ base::Result<UpdaterConfig> UpdaterConfig::from_json(const nlohmann::ordered_jso
     UpdaterConfig config;
 
     if (const Json* endpoints = member(settings, "endpoints")) {
-        auto parsed = read_endpoints(*endpoints);
-        if (!parsed) {
-            return std::unexpected(parsed.error());
-        }
+        VENTAROL_TRY(parsed, read_endpoints(*endpoints));
         config.endpoints = std::move(*parsed);
     }
 
@@ -142,23 +130,14 @@ base::Result<UpdaterConfig> UpdaterConfig::from_json(const nlohmann::ordered_jso
     config.pubkey = pubkey->get<std::string>();
 
     if (const Json* windows = member(settings, "windows")) {
-        auto parsed = read_windows(*windows);
-        if (!parsed) {
-            return std::unexpected(parsed.error());
-        }
+        VENTAROL_TRY(parsed, read_windows(*windows));
         config.windows = std::move(*parsed);
     }
 
-    auto require_signed = read_flag(settings, "requireSignedVersion");
-    if (!require_signed) {
-        return std::unexpected(require_signed.error());
-    }
+    VENTAROL_TRY(require_signed, read_flag(settings, "requireSignedVersion"));
     config.require_signed_version = *require_signed;
 
-    auto allow_downgrades = read_flag(settings, "allowDowngrades");
-    if (!allow_downgrades) {
-        return std::unexpected(allow_downgrades.error());
-    }
+    VENTAROL_TRY(allow_downgrades, read_flag(settings, "allowDowngrades"));
     config.allow_downgrades = *allow_downgrades;
 
     return config;

@@ -122,10 +122,7 @@ base::Result<void> install_deb(std::span<const std::uint8_t> package, const Avai
     // The package in a new folder of its own, which the package manager may enter and read.
     const InstallerSettings& installer = update.installer;
     const std::string stem = installer.app_name + "-" + update.version;
-    auto folder = create_updater_folder(os, stem + std::string(folder_infix));
-    if (!folder) {
-        return std::unexpected(folder.error());
-    }
+    VENTAROL_TRY(folder, create_updater_folder(os, stem + std::string(folder_infix)));
     // apt-get takes an argument for a file only when it names a folder; the temporary folder
     // may be given relative to the working folder.
     std::error_code no_working_folder;
@@ -133,9 +130,8 @@ base::Result<void> install_deb(std::span<const std::uint8_t> package, const Avai
     if (auto absolute = std::filesystem::absolute(file, no_working_folder); !no_working_folder) {
         file = std::move(absolute);
     }
-    if (auto written = write_package_file(os, file, package); !written) {
-        return std::unexpected(written.error());  // the file and its folder are gone already
-    }
+    // On failure the file and its folder are gone already.
+    VENTAROL_TRY_VOID(write_package_file(os, file, package));
     if (auto shared = os.share_for_reading(*folder, file); !shared) {
         return std::unexpected(with_removal(path_error_text(shared.error(), *folder),
                                             remove_package(os, *folder, file)));

@@ -6,6 +6,7 @@
 
 #include "base/http/content_length.hpp"
 #include "base/http/reason_phrase.hpp"
+#include "update/platform_identity.hpp"
 #include "update/signature.hpp"
 
 namespace ventarol::update {
@@ -14,11 +15,11 @@ namespace {
 
 constexpr std::string_view accept_header = "Accept";
 constexpr std::string_view package_media_type = "application/octet-stream";
-constexpr std::string_view user_agent_prefix = "ventarol-updater/";
 constexpr std::string_view status_failure_prefix = "Download request failed with status: ";
 constexpr std::string_view unknown_status = "<unknown status code>";
 
-// Step 3: `Download request failed with status: 404 Not Found`, backquotes included.
+// The failure of a status other than 2xx: `Download request failed with status: 404 Not Found`,
+// backquotes included.
 std::string status_failure(long status) {
     const auto phrase = http::reason_phrase(status);
     return "`" + std::string(status_failure_prefix) + std::to_string(status) + " " +
@@ -59,27 +60,21 @@ async::Task<base::Result<PackageBuffer>> download_package(
     http::LoopHandle loop, const AvailableUpdate& update, ProgressObserver on_progress,
     FinishObserver on_finish, std::size_t limit, ReceivedObserver on_received) {
     // 1. The client: the updater's User-Agent, no time limit, the update's proxy and CA file.
-    auto client = http::Client::make(
-        loop, http::Options{
-                  .user_agent = std::string(user_agent_prefix) + update.currentVersion,
-                  .timeout = std::nullopt,
-                  .proxy = update.request.proxy,
-                  .ca_file = update.request.ca_file,
-              });
-    if (!client) {
-        co_return std::unexpected(client.error());
-    }
+    VENTAROL_CO_TRY(client, http::Client::make(loop, http::Options{
+                                                         .user_agent = updater_user_agent(),
+                                                         .timeout = std::nullopt,
+                                                         .proxy = update.request.proxy,
+                                                         .ca_file = update.request.ca_file,
+                                                     }));
 
     // 2. One GET, no retry; Accept added unless the extra headers carry one.
-    auto response = co_await client->get(
-        update.download_url,
-        http::with_default_header(update.request.headers, accept_header, package_media_type));
-    if (!response) {
-        co_return std::unexpected(response.error());
-    }
+    VENTAROL_CO_TRY(response, co_await client->get(
+                                  update.download_url,
+                                  http::with_default_header(update.request.headers, accept_header,
+                                                            package_media_type)));
 
     // 3. Only a 2xx status is a package.
-    if (response->status() < 200 || response->status() > 299) {
+    if (!response->successful()) {
         co_return base::fail(status_failure(response->status()));
     }
 
@@ -91,18 +86,12 @@ async::Task<base::Result<PackageBuffer>> download_package(
 
     // 5. The body, piece by piece, into one buffer that started empty. The I/O thread appends
     // each piece; the task hands each new stretch on as it lands.
-    auto buffer = PackageBuffer::make(limit);
-    if (!buffer) {
-        co_return std::unexpected(buffer.error());
-    }
+    VENTAROL_CO_TRY(buffer, PackageBuffer::make(limit));
     auto sink = std::make_shared<PackageSink>(std::move(*buffer));
     response->write_body_to(sink);
     std::uint64_t seen = 0;
     for (;;) {
-        auto written = co_await response->body_written(seen + wake_every);
-        if (!written) {
-            co_return std::unexpected(written.error());
-        }
+        VENTAROL_CO_TRY(written, co_await response->body_written(seen + wake_every));
         if (written->bytes > seen) {
             if (on_received) {
                 on_received(sink->taken(seen, written->bytes));
@@ -148,15 +137,12 @@ async::Task<base::Result<PackageBuffer>> download_verified_package(http::LoopHan
     // the download, where the order of checks puts them.
     SignatureCheck signature(update.signature, pubkey_base64, update.version,
                              require_signed_version);
-    auto package = co_await download_package(
-        loop, update, {}, {}, PackageBuffer::default_limit,
-        [&signature](std::span<const std::uint8_t> piece) { signature.absorb(piece); });
-    if (!package) {
-        co_return std::unexpected(package.error());
-    }
-    if (auto verified = signature.check(package->span()); !verified) {
-        co_return std::unexpected(verified.error());
-    }
+    VENTAROL_CO_TRY(package,
+                    co_await download_package(loop, update, {}, {}, PackageBuffer::default_limit,
+                                              [&signature](std::span<const std::uint8_t> piece) {
+                                                  signature.absorb(piece);
+                                              }));
+    VENTAROL_CO_TRY_VOID(signature.check(package->span()));
     co_return std::move(*package);
 }
 

@@ -36,6 +36,9 @@ constexpr std::array<std::uint8_t, 2> setup_program_magic{0x4D, 0x5A};  // "MZ"
 constexpr std::array<std::uint8_t, 8> windows_installer_magic{0xD0, 0xCF, 0x11, 0xE0,
                                                               0xA1, 0xB1, 0x1A, 0xE1};
 
+// A name that is taken three times in a row hints that another process draws the same names (a
+// seed it could predict), so the fourth try draws from a fresh seed. 65536 taken names mean the
+// temporary folder is in no state to use, and the attempt ends with an error.
 constexpr std::size_t folder_tries = 65536;
 constexpr std::size_t reseed_at_try = 3;  // the fourth
 constexpr std::size_t random_name_length = 6;
@@ -93,7 +96,7 @@ std::string random_name(std::mt19937_64& generator) {
     return name;
 }
 
-// Step 2: a new folder "<prefix>XXXXXX" in the temporary folder.
+// A new folder "<prefix>XXXXXX" in the temporary folder.
 base::Result<std::filesystem::path> create_temp_folder(InstallerOs& os, const std::string& prefix) {
     const std::filesystem::path temp = os.temp_dir();
     std::mt19937_64 generator(os.random_seed());
@@ -110,10 +113,10 @@ base::Result<std::filesystem::path> create_temp_folder(InstallerOs& os, const st
             return folder;
         }
     }
-    return base::fail(std::string(too_many_folders_text));
+    return base::fail(too_many_folders_text);
 }
 
-// Step 3: the package written to a file that did not exist, in a folder made for it alone. On a
+// The package written to a file that did not exist, in a folder made for it alone. On a
 // failure nothing stays: the partial file is deleted and then its folder (unless the delete
 // failed, which the error tells).
 base::Result<void> write_installer_file(InstallerOs& os, const std::filesystem::path& file,
@@ -136,7 +139,7 @@ base::Result<void> write_installer_file(InstallerOs& os, const std::filesystem::
     return {};
 }
 
-// Step 5: the installer file itself, or msiexec for a Windows Installer package.
+// What is started: the installer file itself, or msiexec for a Windows Installer package.
 std::filesystem::path program_to_start(InstallerOs& os, PackageKind kind,
                                        const std::filesystem::path& file) {
     if (kind == PackageKind::setup_program) {

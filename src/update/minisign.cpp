@@ -46,7 +46,7 @@ class Lines {
 };
 
 std::unexpected<base::Error> invalid_encoding_error() {
-    return base::fail(std::string(invalid_encoding_text));
+    return base::fail(invalid_encoding_text);
 }
 
 // A Base64 line holding exactly `size` bytes.
@@ -98,7 +98,7 @@ base::Result<PublicKey> read_public_key(std::string_view file_text) {
         .key = take<32>(*record, 10),
     };
     if (!is_supported(key.algorithm)) {
-        return base::fail(std::string(unsupported_algorithm_text));
+        return base::fail(unsupported_algorithm_text);
     }
     return key;
 }
@@ -121,7 +121,7 @@ base::Result<SignatureFile> read_signature(std::string_view file_text) {
         .global_signature = take<64>(*global, 0),
     };
     if (!is_supported(signature.algorithm)) {
-        return base::fail(std::string(unsupported_algorithm_text));
+        return base::fail(unsupported_algorithm_text);
     }
     return signature;
 }

@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "base/url_percent.hpp"
+
 namespace ventarol::update {
 
 namespace {
@@ -17,19 +19,8 @@ void replace_all(std::string& text, std::string_view placeholder, std::string_vi
 }  // namespace
 
 std::string encode_version_text(std::string_view text) {
-    constexpr std::string_view kHex = "0123456789ABCDEF";
     std::string encoded;
-    encoded.reserve(text.size());
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte >= 0x7F || c == '+') {
-            encoded += '%';
-            encoded += kHex[byte >> 4];
-            encoded += kHex[byte & 0x0F];
-        } else {
-            encoded += c;
-        }
-    }
+    base::percent_encode_append(encoded, text, base::PercentEncodeSet::c0_control_and_plus);
     return encoded;
 }
 

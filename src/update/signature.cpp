@@ -10,6 +10,7 @@
 
 #include "base/base64.hpp"
 #include "base/semver.hpp"
+#include "base/utf8.hpp"
 #include "update/minisign.hpp"
 
 namespace ventarol::update {
@@ -38,58 +39,14 @@ std::string version_mismatch(std::string_view signed_version, std::string_view a
            "release.";
 }
 
-// Well-formed UTF-8: no stray continuation bytes, no overlong forms, no surrogates, nothing
-// above U+10FFFF.
-bool is_utf8(std::span<const std::uint8_t> bytes) {
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const std::uint8_t lead = bytes[i];
-        std::size_t length = 0;
-        std::uint8_t low = 0x80;
-        std::uint8_t high = 0xBF;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            low = lead == 0xE0 ? 0xA0 : 0x80;
-            high = lead == 0xED ? 0x9F : 0xBF;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            low = lead == 0xF0 ? 0x90 : 0x80;
-            high = lead == 0xF4 ? 0x8F : 0xBF;
-        } else {
-            return false;
-        }
-        if (bytes.size() - i < length) {
-            return false;
-        }
-        if (bytes[i + 1] < low || bytes[i + 1] > high) {
-            return false;
-        }
-        for (std::size_t k = 2; k < length; ++k) {
-            if (bytes[i + k] < 0x80 || bytes[i + k] > 0xBF) {
-                return false;
-            }
-        }
-        i += length;
-    }
-    return true;
-}
-
-// Steps 1 and 3: the settings and the manifest carry minisign files as Base64 of their text.
+// The settings and the manifest carry minisign files as Base64 of their text.
 base::Result<std::string> decode_file_text(std::string_view base64_text) {
-    auto bytes = base::base64_decode(base64_text);
-    if (!bytes) {
-        return std::unexpected(bytes.error());
-    }
-    if (!is_utf8(*bytes)) {
+    VENTAROL_TRY(bytes, base::base64_decode(base64_text));
+    const std::string text(bytes->begin(), bytes->end());
+    if (!base::is_valid_utf8(text)) {
         return base::fail(not_decodable(base64_text));
     }
-    return std::string(bytes->begin(), bytes->end());
+    return text;
 }
 
 bool ed25519_verifies(std::span<const std::uint8_t, 64> signature,
@@ -127,24 +84,19 @@ bool global_signature_verifies(const SignatureFile& signature, const PublicKey& 
     return ed25519_verifies(signature.global_signature, message, key);
 }
 
-// Steps 5 to 7, in the order minisign checks them.
+// The key, the package signature, then the global signature, in the order minisign checks them.
 base::Result<void> verify(const PublicKey& key, const SignatureFile& signature,
                           std::span<const std::uint8_t> package, const std::optional<Hash>& hash) {
     if (signature.key_id != key.key_id) {
-        return base::fail(std::string(different_key_text));
+        return base::fail(different_key_text);
     }
     if (!package_signature_verifies(signature, package, key, hash)) {
-        return base::fail(std::string(verification_failed_text));
+        return base::fail(verification_failed_text);
     }
     if (!global_signature_verifies(signature, key)) {
-        return base::fail(std::string(verification_failed_text));
+        return base::fail(verification_failed_text);
     }
     return {};
-}
-
-std::string_view without_leading_v(std::string_view text) {
-    const std::size_t first = text.find_first_not_of('v');
-    return first == std::string_view::npos ? std::string_view{} : text.substr(first);
 }
 
 // The first TAB-separated field of the trusted comment that starts with "version:", if any.
@@ -163,19 +115,19 @@ std::optional<std::string_view> signed_version_field(std::string_view trusted_co
     }
 }
 
-// Step 8: a signature made for one release must not install as another.
+// A signature made for one release must not install as another.
 base::Result<void> check_signed_version(std::string_view trusted_comment,
                                         std::string_view announced_version,
                                         bool require_signed_version) {
     const auto signed_version = signed_version_field(trusted_comment);
     if (!signed_version) {
         if (require_signed_version) {
-            return base::fail(std::string(unsigned_version_text));
+            return base::fail(unsigned_version_text);
         }
         return {};
     }
-    const auto signed_parsed = base::Version::parse(without_leading_v(*signed_version));
-    const auto announced_parsed = base::Version::parse(without_leading_v(announced_version));
+    const auto signed_parsed = base::Version::parse(base::without_leading_v(*signed_version));
+    const auto announced_parsed = base::Version::parse(base::without_leading_v(announced_version));
     const bool same = signed_parsed && announced_parsed ? *signed_parsed == *announced_parsed
                                                         : *signed_version == announced_version;
     if (!same) {
@@ -184,31 +136,19 @@ base::Result<void> check_signed_version(std::string_view trusted_comment,
     return {};
 }
 
-// Steps 1 to 4: the key from the settings, then the signature from the manifest.
+// The key from the settings, then the signature from the manifest.
 template <typename Keys>
 base::Result<Keys> read_keys(std::string_view signature_base64, std::string_view pubkey_base64) {
     // Idempotent and thread-safe; it fails only when the library cannot work at all.
     if (sodium_init() < 0) {
-        return base::fail(std::string(verification_failed_text));
+        return base::fail(verification_failed_text);
     }
 
-    const auto key_text = decode_file_text(pubkey_base64);
-    if (!key_text) {
-        return std::unexpected(key_text.error());
-    }
-    auto key = read_public_key(*key_text);
-    if (!key) {
-        return std::unexpected(key.error());
-    }
+    VENTAROL_TRY(key_text, decode_file_text(pubkey_base64));
+    VENTAROL_TRY(key, read_public_key(*key_text));
 
-    const auto signature_text = decode_file_text(signature_base64);
-    if (!signature_text) {
-        return std::unexpected(signature_text.error());
-    }
-    auto signature = read_signature(*signature_text);
-    if (!signature) {
-        return std::unexpected(signature.error());
-    }
+    VENTAROL_TRY(signature_text, decode_file_text(signature_base64));
+    VENTAROL_TRY(signature, read_signature(*signature_text));
     return Keys{.key = *key, .signature = std::move(*signature)};
 }
 
@@ -278,36 +218,24 @@ base::Result<void> check_signature_without_package(std::string_view signature_ba
                                                    std::string_view announced_version,
                                                    bool require_signed_version) {
     if (sodium_init() < 0) {
-        return base::fail(std::string(verification_failed_text));
+        return base::fail(verification_failed_text);
     }
     std::optional<PublicKey> key;
     if (pubkey_base64) {
-        const auto key_text = decode_file_text(*pubkey_base64);
-        if (!key_text) {
-            return std::unexpected(key_text.error());
-        }
-        auto read = read_public_key(*key_text);
-        if (!read) {
-            return std::unexpected(read.error());
-        }
+        VENTAROL_TRY(key_text, decode_file_text(*pubkey_base64));
+        VENTAROL_TRY(read, read_public_key(*key_text));
         key = *read;
     }
 
-    const auto signature_text = decode_file_text(signature_base64);
-    if (!signature_text) {
-        return std::unexpected(signature_text.error());
-    }
-    const auto signature = read_signature(*signature_text);
-    if (!signature) {
-        return std::unexpected(signature.error());
-    }
+    VENTAROL_TRY(signature_text, decode_file_text(signature_base64));
+    VENTAROL_TRY(signature, read_signature(*signature_text));
 
     if (key) {
         if (signature->key_id != key->key_id) {
-            return base::fail(std::string(different_key_text));
+            return base::fail(different_key_text);
         }
         if (!global_signature_verifies(*signature, *key)) {
-            return base::fail(std::string(verification_failed_text));
+            return base::fail(verification_failed_text);
         }
     }
     return check_signed_version(signature->trusted_comment, announced_version,

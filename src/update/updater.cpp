@@ -13,15 +13,12 @@ constexpr std::string_view kNoExtractPath = "Failed to determine updater package
 
 base::Result<Updater> make_updater(Updater updater, const ExecutablePathProvider& executable_path) {
     if (updater.config.endpoints.empty()) {
-        return base::fail(std::string{kNoEndpoints});
+        return base::fail(kNoEndpoints);
     }
-    auto executable = executable_path();
-    if (!executable) {
-        return std::unexpected(executable.error());
-    }
+    VENTAROL_TRY(executable, executable_path());
     // The root (or an empty path) has no parent folder to extract into.
     if (!executable->has_relative_path()) {
-        return base::fail(std::string{kNoExtractPath});
+        return base::fail(kNoExtractPath);
     }
     updater.extract_path = executable->parent_path();
     return updater;

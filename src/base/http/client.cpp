@@ -160,14 +160,8 @@ base::Result<std::shared_ptr<detail::Transfer>> make_transfer(
 async::Task<base::Result<Response>> send_get(std::shared_ptr<detail::LoopCore> core,
                                              std::shared_ptr<const Options> options, base::Url url,
                                              Headers headers) {
-    auto transfer = make_transfer(core, *options, url, headers);
-    if (!transfer) {
-        co_return std::unexpected(std::move(transfer.error()));
-    }
-    auto head = co_await (*transfer)->start();
-    if (!head) {
-        co_return std::unexpected(std::move(head.error()));
-    }
+    VENTAROL_CO_TRY(transfer, make_transfer(core, *options, url, headers));
+    VENTAROL_CO_TRY(head, co_await (*transfer)->start());
     auto final_url = base::Url::parse(head->url);
     co_return Response(head->status, final_url ? std::move(*final_url) : std::move(url),
                        std::move(head->headers), std::move(*transfer));
@@ -177,7 +171,7 @@ async::Task<base::Result<Response>> send_get(std::shared_ptr<detail::LoopCore> c
 
 base::Result<Client> Client::make(LoopHandle loop, Options options) {
     if (options.proxy && !is_usable_proxy(*options.proxy)) {
-        return base::fail(std::string(kBuilderError));
+        return base::fail(kBuilderError);
     }
     return Client(loop.core(), std::move(options));
 }

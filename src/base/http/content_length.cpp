@@ -3,16 +3,14 @@
 #include <algorithm>
 #include <limits>
 
+#include "base/ascii.hpp"
+
 namespace ventarol::http {
 
 namespace {
 
 bool is_header_text(char c) {
     return c == '\t' || (c >= 0x20 && c <= 0x7E);
-}
-
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
 }
 
 }  // namespace
@@ -26,7 +24,7 @@ std::optional<std::uint64_t> parse_content_length(std::string_view value) {
     if (value.starts_with('+')) {
         value.remove_prefix(1);
     }
-    if (value.empty() || !std::ranges::all_of(value, is_digit)) {
+    if (value.empty() || !std::ranges::all_of(value, base::is_ascii_digit)) {
         return std::nullopt;
     }
     // 3. The number must fit in 64 bits.

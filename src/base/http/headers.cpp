@@ -1,15 +1,13 @@
 #include "base/http/headers.hpp"
 
 #include <algorithm>
-#include <cctype>
+
+#include "base/ascii.hpp"
 
 namespace ventarol::http {
 
 bool same_header_name(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) ==
-               std::tolower(static_cast<unsigned char>(y));
-    });
+    return base::equals_ignoring_ascii_case(a, b);
 }
 
 Headers with_default_header(Headers headers, std::string_view name, std::string_view value) {

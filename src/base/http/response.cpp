@@ -71,10 +71,7 @@ async::Task<base::Result<std::vector<std::uint8_t>>> Response::read_all(std::siz
                                                                         std::string limit_error) {
     std::vector<std::uint8_t> body;
     for (;;) {
-        auto piece = co_await next_chunk();
-        if (!piece) {
-            co_return std::unexpected(std::move(piece.error()));
-        }
+        VENTAROL_CO_TRY(piece, co_await next_chunk());
         if (!*piece) {
             co_return body;
         }

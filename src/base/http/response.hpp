@@ -51,6 +51,8 @@ class Response {
     ~Response();
 
     long status() const { return status_; }
+    // A 2xx status: the request succeeded.
+    bool successful() const { return status_ >= 200 && status_ <= 299; }
     // The URL that answered, after redirects.
     const base::Url& url() const { return url_; }
     // The header's value, names compared without case; the last one when it was sent twice.

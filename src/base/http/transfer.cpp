@@ -6,6 +6,7 @@
 
 #include "base/http/client.hpp"
 #include "base/http/failure.hpp"
+#include "base/http/headers.hpp"
 #include "base/http/loop_core.hpp"
 
 namespace ventarol::http::detail {
@@ -22,12 +23,8 @@ std::string_view trim(std::string_view text) {
 }
 
 bool has_header(const Headers& headers, std::string_view name) {
-    return std::ranges::any_of(headers, [name](const auto& field) {
-        return std::ranges::equal(field.first, name, [](char a, char b) {
-            return std::tolower(static_cast<unsigned char>(a)) ==
-                   std::tolower(static_cast<unsigned char>(b));
-        });
-    });
+    return std::ranges::any_of(
+        headers, [name](const auto& field) { return same_header_name(field.first, name); });
 }
 
 // libcurl follows a 3xx answer that names a Location (304 Not Modified aside), so such a head

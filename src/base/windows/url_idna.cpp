@@ -3,8 +3,9 @@
 #include <climits>
 #include <string>
 
+#include "base/ascii.hpp"
 #include "base/url_host.hpp"
-#include "base/url_utf8.hpp"
+#include "base/utf8.hpp"
 
 // Domain to ASCII on Windows, where the system's IDN conversion (IdnToAscii) stands in for
 // libidn2. The system applies its own mapping tables, so for some international names the
@@ -16,23 +17,6 @@ namespace ventarol::base {
 namespace {
 
 constexpr std::string_view kInvalidDomainName = "invalid international domain name";
-
-bool is_ascii(std::string_view s) {
-    for (const char c : s) {
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    }
-    return true;
-}
-
-std::string ascii_lowercase(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
 
 std::wstring utf8_to_utf16(std::string_view utf8) {
     const int length = static_cast<int>(utf8.size());
@@ -48,10 +32,10 @@ std::wstring utf8_to_utf16(std::string_view utf8) {
 Result<std::string> domain_to_ascii(std::string_view domain) {
     // An ASCII domain only needs lower-casing: UTS #46 maps nothing else in it.
     if (is_ascii(domain))
-        return ascii_lowercase(domain);
+        return to_ascii_lower(domain);
     if (!is_valid_utf8(domain) || domain.find('\0') != std::string_view::npos ||
         domain.size() > INT_MAX / 2) {
-        return fail(std::string(kInvalidDomainName));
+        return fail(kInvalidDomainName);
     }
     // 1. ToASCII by the system, without the STD3 host-name rules.
     const std::wstring wide = utf8_to_utf16(domain);
@@ -62,16 +46,16 @@ Result<std::string> domain_to_ascii(std::string_view domain) {
         needed > 0 ? ::IdnToAscii(0, wide.data(), input_length, ascii.data(), needed) : 0;
     // 2-3. A failure or an empty result is an invalid domain.
     if (written <= 0)
-        return fail(std::string(kInvalidDomainName));
+        return fail(kInvalidDomainName);
     ascii.resize(static_cast<std::size_t>(written));
     std::string result;
     for (const wchar_t c : ascii) {
         if (c >= 0x80)
-            return fail(std::string(kInvalidDomainName));
+            return fail(kInvalidDomainName);
         result += static_cast<char>(c);
     }
     // 4.
-    return ascii_lowercase(result);
+    return to_ascii_lower(result);
 }
 
 }  // namespace ventarol::base

@@ -57,7 +57,7 @@ std::string download_folder() {
     if (configured != nullptr && *configured != '\0') {
         return configured;
     }
-    const GString folder{g_build_filename(g_get_home_dir(), kDownloadFolder, nullptr)};
+    const GCharPtr folder{g_build_filename(g_get_home_dir(), kDownloadFolder, nullptr)};
     return folder.get();
 }
 
@@ -68,12 +68,12 @@ std::string download_folder() {
 // session cookie ends with the program, as in a browser.
 GObjectPtr<WebKitWebContext> make_web_context(const std::string& identifier,
                                               const WebExtensionFolder& extension, bool sandboxed) {
-    const GString data_dir{g_build_filename(g_get_user_data_dir(), identifier.c_str(), nullptr)};
-    const GString cache_dir{g_build_filename(g_get_user_cache_dir(), identifier.c_str(), nullptr)};
+    const GCharPtr data_dir{g_build_filename(g_get_user_data_dir(), identifier.c_str(), nullptr)};
+    const GCharPtr cache_dir{g_build_filename(g_get_user_cache_dir(), identifier.c_str(), nullptr)};
     const GObjectPtr<WebKitWebsiteDataManager> data_manager{WEBKIT_WEBSITE_DATA_MANAGER(
         g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data_dir.get(),
                      "base-cache-directory", cache_dir.get(), nullptr))};
-    const GString cookie_file{g_build_filename(data_dir.get(), kCookieFile, nullptr)};
+    const GCharPtr cookie_file{g_build_filename(data_dir.get(), kCookieFile, nullptr)};
     webkit_cookie_manager_set_persistent_storage(
         webkit_website_data_manager_get_cookie_manager(data_manager.get()), cookie_file.get(),
         WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
@@ -154,7 +154,7 @@ class Core final : public AppCore, public std::enable_shared_from_this<Core> {
     base::Result<std::shared_ptr<void>> hold_running() override {
         auto hold = main_thread_->hold_open();
         if (!hold.owns_lock()) {
-            return base::fail(std::string{kEndedText});
+            return base::fail(kEndedText);
         }
         return std::make_shared<std::unique_lock<std::mutex>>(std::move(hold));
     }
@@ -175,7 +175,7 @@ class Core final : public AppCore, public std::enable_shared_from_this<Core> {
 
     base::Result<std::shared_ptr<Window>> create_window(WindowSpec spec) override {
         if (!web_context_) {
-            return base::fail(std::string{kEndedText});
+            return base::fail(kEndedText);
         }
         if (windows_.contains(spec.label)) {
             return base::fail("a window labelled `" + spec.label + "` is already open");
@@ -268,18 +268,15 @@ Backend backend(std::vector<std::string> arguments) {
         // The sandbox check runs while GTK starts; its answer is awaited before anything shows.
         SandboxProbe probe;
         if (!gtk_init_check(nullptr, nullptr)) {
-            return base::fail(std::string{kNoDisplayText});
+            return base::fail(kNoDisplayText);
         }
         // Set after GDK's start-up, which derives the class from the program name otherwise.
         gdk_set_program_class(identifier.c_str());
         const bool sandboxed = probe.starts();
         if (!sandboxed && !run_without_sandbox_agreed()) {
-            return base::fail(std::string{kNoSandboxText});
+            return base::fail(kNoSandboxText);
         }
-        auto extension = WebExtensionFolder::create();
-        if (!extension) {
-            return std::unexpected(extension.error());
-        }
+        VENTAROL_TRY(extension, WebExtensionFolder::create());
         auto core =
             std::make_shared<Core>(std::move(parts), arguments, std::move(*extension), sandboxed);
         return std::make_unique<Runner>(std::move(core));

@@ -180,7 +180,7 @@ gboolean WindowDownloads::Active::on_decide(WebKitDownload* download, const char
         webkit_download_cancel(download);
         return TRUE;
     }
-    const GString uri{g_filename_to_uri(active.temporary->c_str(), nullptr, nullptr)};
+    const GCharPtr uri{g_filename_to_uri(active.temporary->c_str(), nullptr, nullptr)};
     // The placeholder just made is ours to replace.
     webkit_download_set_allow_overwrite(download, TRUE);
     webkit_download_set_destination(download, uri.get());

@@ -19,6 +19,7 @@ struct GFree {
     void operator()(gpointer memory) const { g_free(memory); }
 };
 
-using GString = std::unique_ptr<char, GFree>;
+// A text that GLib allocated and g_free releases (a plain char*, not GLib's GString).
+using GCharPtr = std::unique_ptr<char, GFree>;
 
 }  // namespace ventarol::shell::gtk

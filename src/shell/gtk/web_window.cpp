@@ -64,7 +64,7 @@ WebKitSettings* engine_settings(const WindowSpec& spec) {
 base::Result<std::string> WebKitEngine::get() {
     const char* agent = webkit_settings_get_user_agent(settings_);
     if (agent == nullptr) {
-        return base::fail(std::string{kNoUserAgentText});
+        return base::fail(kNoUserAgentText);
     }
     return std::string{agent};
 }
@@ -341,7 +341,7 @@ gboolean WebWindow::on_message(WebKitUserContentManager*, JSCValue* message,
 }
 
 void WebWindow::receive_message(JSCValue* message, WebKitScriptMessageReply* reply) {
-    const GString text{jsc_value_is_string(message) ? jsc_value_to_string(message) : nullptr};
+    const GCharPtr text{jsc_value_is_string(message) ? jsc_value_to_string(message) : nullptr};
     const char* uri = webkit_web_view_get_uri(view_);
     const CallSite site{spec_.label, spec_.label, uri != nullptr ? uri : ""};
     auto responder =
