@@ -56,11 +56,10 @@ async::Task<base::Result<std::optional<Release>>> fetch_release(const Updater& u
             last_error = response.error();
             continue;
         }
-        const long status = response->status();
-        if (status < 200 || status > 299) {
+        if (!response->successful()) {
             continue;
         }
-        if (status == 204) {
+        if (response->status() == 204) {
             co_return std::nullopt;
         }
 

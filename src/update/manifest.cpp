@@ -328,10 +328,7 @@ base::Result<ReleaseManifest> decode_manifest(const ManifestDocument& document) 
 }
 
 base::Result<base::Version> read_announced_version(std::string_view text) {
-    while (text.starts_with('v')) {
-        text.remove_prefix(1);
-    }
-    return base::Version::parse(text);
+    return base::Version::parse(base::without_leading_v(text));
 }
 
 }  // namespace ventarol::update

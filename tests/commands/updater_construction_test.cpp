@@ -23,7 +23,7 @@ class AppWithoutUpdater final : public test_support::FakeApp {
 
 TEST(UpdaterConstruction, WithoutTheUpdaterComponentTheCallFails) {
     const shell::AppHandle app{std::make_shared<AppWithoutUpdater>()};
-    const auto updater = make_updater(app, UpdateEnvironment{});
+    const auto updater = updater_for_app(app, UpdateEnvironment{});
     ASSERT_FALSE(updater.has_value());
     EXPECT_EQ(updater.error().text, "the updater component is not registered");
 }
