@@ -12,7 +12,7 @@
 namespace {
 
 // Public key of a throwaway pair whose secret was discarded after signing the seed corpus.
-constexpr std::string_view fixed_key =
+constexpr std::string_view kFixedKey =
     "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgQTQ0QzA3MUFBQjdCNkRBNApSV1NrYlh1ckdnZE1w"
     "Q1RzQmFYNTZVa3BYMys2L0gwdENTVjZkcXNxZ05TN1NodTJnb2N5WDI4Ngo=";
 
@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::uint8_t flags = data[0];
     std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
-    const std::string_view key = (flags & 2) != 0 ? take_field(rest) : fixed_key;
+    const std::string_view key = (flags & 2) != 0 ? take_field(rest) : kFixedKey;
     const std::string_view signature = take_field(rest);
     const std::string_view version = take_field(rest);
     const std::span<const std::uint8_t> package(reinterpret_cast<const std::uint8_t*>(rest.data()),

@@ -33,7 +33,7 @@ void append_product_tag(shell::Engine& engine) {
     if (!current) {
         return;
     }
-    (void)user_agent->set(*current + " " + std::string{settings::product_tag});
+    (void)user_agent->set(*current + " " + std::string{settings::kProductTag});
 }
 
 }  // namespace
@@ -50,7 +50,7 @@ base::Result<shell::WindowHandle> open_main_window(shell::AppHandle app,
                       .engine_arguments(std::string{kEngineArguments})
                       .on_navigation(std::move(on_navigation))
                       .downloads_from([](const base::Url& page) {
-                          return may_download(page, settings::build_config::site_host);
+                          return may_download(page, settings::build_config::kSiteHost);
                       })
                       .build();
     if (!window) {
@@ -63,7 +63,7 @@ base::Result<shell::WindowHandle> open_main_window(shell::AppHandle app,
 
 base::Result<void> setup(shell::AppHandle app) {
     const auto policy = std::make_shared<const NavigationPolicy>(
-        std::string{shell::kLocalHost}, std::string{settings::build_config::site_host});
+        std::string{shell::kLocalHost}, std::string{settings::build_config::kSiteHost});
     VENTAROL_TRY(window,
                  open_main_window(
                      std::move(app),

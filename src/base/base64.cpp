@@ -8,16 +8,16 @@ namespace ventarol::base {
 
 namespace {
 
-constexpr std::string_view alphabet =
+constexpr std::string_view kAlphabet =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-constexpr char pad = '=';
-constexpr std::uint8_t no_symbol = 0xFF;
+constexpr char kPad = '=';
+constexpr std::uint8_t kNoSymbol = 0xFF;
 
-constexpr std::array<std::uint8_t, 256> decode_table = [] {
+constexpr std::array<std::uint8_t, 256> kDecodeTable = [] {
     std::array<std::uint8_t, 256> table{};
-    table.fill(no_symbol);
-    for (std::size_t i = 0; i < alphabet.size(); ++i) {
-        table[static_cast<unsigned char>(alphabet[i])] = static_cast<std::uint8_t>(i);
+    table.fill(kNoSymbol);
+    for (std::size_t i = 0; i < kAlphabet.size(); ++i) {
+        table[static_cast<unsigned char>(kAlphabet[i])] = static_cast<std::uint8_t>(i);
     }
     return table;
 }();
@@ -36,7 +36,7 @@ std::string invalid_length(std::size_t length) {
     return "Invalid input length: " + std::to_string(length);
 }
 
-constexpr std::string_view invalid_padding = "Invalid padding";
+constexpr std::string_view kInvalidPadding = "Invalid padding";
 
 // Appends the bytes of one complete group of four symbols.
 void append_quad(std::uint32_t bits, std::vector<std::uint8_t>& out) {
@@ -57,7 +57,7 @@ std::optional<Error> decode_last_group(std::string_view text, std::size_t start,
     std::size_t first_pad = 0;
     for (std::size_t i = start; i < text.size(); ++i) {
         const char c = text[i];
-        if (c == pad) {
+        if (c == kPad) {
             if (i - start < 2) {
                 return Error{invalid_symbol(c, i)};
             }
@@ -69,10 +69,10 @@ std::optional<Error> decode_last_group(std::string_view text, std::size_t start,
         }
         if (padding > 0) {
             // Data after padding: the first '=' was not padding after all.
-            return Error{invalid_symbol(pad, first_pad)};
+            return Error{invalid_symbol(kPad, first_pad)};
         }
-        const std::uint8_t value = decode_table[static_cast<unsigned char>(c)];
-        if (value == no_symbol) {
+        const std::uint8_t value = kDecodeTable[static_cast<unsigned char>(c)];
+        if (value == kNoSymbol) {
             return Error{invalid_symbol(c, i)};
         }
         bits = (bits << 6) | value;
@@ -82,7 +82,7 @@ std::optional<Error> decode_last_group(std::string_view text, std::size_t start,
         return Error{invalid_length(text.size())};
     }
     if ((symbols + padding) % 4 != 0) {
-        return Error{std::string(invalid_padding)};
+        return Error{std::string(kInvalidPadding)};
     }
     if (symbols == 0) {
         return std::nullopt;
@@ -111,8 +111,8 @@ Result<std::vector<std::uint8_t>> base64_decode(std::string_view text) {
     for (std::size_t group = 0; group < last_group; group += 4) {
         std::uint32_t bits = 0;
         for (std::size_t i = group; i < group + 4; ++i) {
-            const std::uint8_t value = decode_table[static_cast<unsigned char>(text[i])];
-            if (value == no_symbol) {
+            const std::uint8_t value = kDecodeTable[static_cast<unsigned char>(text[i])];
+            if (value == kNoSymbol) {
                 return fail(invalid_symbol(text[i], i));
             }
             bits = (bits << 6) | value;
@@ -132,24 +132,24 @@ std::string base64_encode(std::span<const std::uint8_t> bytes) {
     for (; i + 3 <= bytes.size(); i += 3) {
         const std::uint32_t bits =
             (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
-        out += alphabet[(bits >> 18) & 63];
-        out += alphabet[(bits >> 12) & 63];
-        out += alphabet[(bits >> 6) & 63];
-        out += alphabet[bits & 63];
+        out += kAlphabet[(bits >> 18) & 63];
+        out += kAlphabet[(bits >> 12) & 63];
+        out += kAlphabet[(bits >> 6) & 63];
+        out += kAlphabet[bits & 63];
     }
     const std::size_t rest = bytes.size() - i;
     if (rest == 1) {
         const std::uint32_t bits = std::uint32_t{bytes[i]} << 16;
-        out += alphabet[(bits >> 18) & 63];
-        out += alphabet[(bits >> 12) & 63];
+        out += kAlphabet[(bits >> 18) & 63];
+        out += kAlphabet[(bits >> 12) & 63];
         out += "==";
     } else if (rest == 2) {
         const std::uint32_t bits =
             (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8);
-        out += alphabet[(bits >> 18) & 63];
-        out += alphabet[(bits >> 12) & 63];
-        out += alphabet[(bits >> 6) & 63];
-        out += pad;
+        out += kAlphabet[(bits >> 18) & 63];
+        out += kAlphabet[(bits >> 12) & 63];
+        out += kAlphabet[(bits >> 6) & 63];
+        out += kPad;
     }
     return out;
 }

@@ -8,7 +8,7 @@ namespace ventarol::base {
 
 namespace {
 
-constexpr std::size_t output_chunk = 16 * 1024;
+constexpr std::size_t kOutputChunk = 16 * 1024;
 
 struct DecoderDeleter {
     void operator()(BrotliDecoderState* state) const { BrotliDecoderDestroyInstance(state); }
@@ -29,12 +29,12 @@ base::Result<std::vector<std::uint8_t>> brotli_decompress(std::span<const std::u
     BrotliDecoderResult result = BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT;
     while (result == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) {
         const std::size_t used = output.size();
-        output.resize(used + output_chunk);
+        output.resize(used + kOutputChunk);
         std::uint8_t* next_out = output.data() + used;
-        std::size_t available_out = output_chunk;
+        std::size_t available_out = kOutputChunk;
         result = BrotliDecoderDecompressStream(decoder.get(), &available_in, &next_in,
                                                &available_out, &next_out, nullptr);
-        output.resize(used + output_chunk - available_out);
+        output.resize(used + kOutputChunk - available_out);
     }
 
     if (result != BROTLI_DECODER_RESULT_SUCCESS || available_in != 0) {

@@ -8,8 +8,8 @@ namespace ventarol::base {
 
 namespace {
 
-constexpr std::string_view invalid_literal = "a character literal was not valid";
-constexpr std::string_view trailing_input =
+constexpr std::string_view kInvalidLiteral = "a character literal was not valid";
+constexpr std::string_view kTrailingInput =
     "unexpected trailing characters; the end of input was expected";
 
 std::string not_parsed(std::string_view component) {
@@ -99,7 +99,7 @@ class Reader {
 
     Result<void> literal(char c) {
         if (at_end() || peek() != c) {
-            return fail(invalid_literal);
+            return fail(kInvalidLiteral);
         }
         skip();
         return {};
@@ -191,7 +191,7 @@ Result<OffsetDateTime> parse_rfc3339(std::string_view text) {
     }
 
     if (!in.at_end()) {
-        return fail(trailing_input);
+        return fail(kTrailingInput);
     }
     return t;
 }

@@ -29,7 +29,7 @@ std::string_view name_of(Position position) {
     return {};
 }
 
-constexpr std::string_view empty_text = "empty string, expected a semver version";
+constexpr std::string_view kEmptyText = "empty string, expected a semver version";
 
 // A character as the error texts show it: printable ASCII in single quotes, anything else as the
 // escaped byte value.
@@ -202,7 +202,7 @@ std::string joined(const std::vector<std::string>& identifiers) {
 
 Result<Version> Version::parse(std::string_view text) {
     if (text.empty()) {
-        return fail(empty_text);
+        return fail(kEmptyText);
     }
     Reader in(text);
     Version v;

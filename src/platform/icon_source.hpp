@@ -13,7 +13,7 @@
 namespace ventarol::platform {
 
 // The standard application icon's resource number.
-inline constexpr int application_icon_resource = 32512;
+inline constexpr int kApplicationIconResource = 32512;
 
 struct IconSize {
     int width = 0;

@@ -14,27 +14,27 @@ namespace ventarol::platform {
 
 // The launcher's error codes (the Windows shell's own values).
 namespace launch_code {
-inline constexpr long out_of_resources = 0;
-inline constexpr long file_not_found = 2;
-inline constexpr long path_not_found = 3;
-inline constexpr long access_denied = 5;
-inline constexpr long out_of_memory = 8;
-inline constexpr long bad_format = 11;
-inline constexpr long sharing_violation = 26;
-inline constexpr long association_incomplete = 27;
-inline constexpr long dde_timeout = 28;
-inline constexpr long dde_failed = 29;
-inline constexpr long dde_busy = 30;
-inline constexpr long no_association = 31;
-inline constexpr long dll_not_found = 32;
+inline constexpr long kOutOfResources = 0;
+inline constexpr long kFileNotFound = 2;
+inline constexpr long kPathNotFound = 3;
+inline constexpr long kAccessDenied = 5;
+inline constexpr long kOutOfMemory = 8;
+inline constexpr long kBadFormat = 11;
+inline constexpr long kSharingViolation = 26;
+inline constexpr long kAssociationIncomplete = 27;
+inline constexpr long kDdeTimeout = 28;
+inline constexpr long kDdeFailed = 29;
+inline constexpr long kDdeBusy = 30;
+inline constexpr long kNoAssociation = 31;
+inline constexpr long kDllNotFound = 32;
 // The start could not be confirmed (the POSIX launcher's helper process failed, or its report
 // was cut short); the Windows shell never gives this value.
-inline constexpr long unconfirmed = 1;
-inline constexpr long started = 42;  // any value above 32 means started
+inline constexpr long kUnconfirmed = 1;
+inline constexpr long kStarted = 42;  // any value above 32 means started
 }  // namespace launch_code
 
 // Starts `program` with `parameters`, without a working folder, shown, and does not wait for
-// it. `verb` must be "open"; others fail with no_association. A program named without a
+// it. `verb` must be "open"; others fail with kNoAssociation. A program named without a
 // folder is searched for in PATH.
 long launch(std::string_view verb, const std::filesystem::path& program,
             const std::string& parameters);

@@ -14,51 +14,51 @@ namespace ventarol::settings {
 namespace {
 
 // Folder, relative to the settings' own folder at build time, whose files are packaged.
-constexpr std::string_view content_location = "../dist";
-constexpr std::array<std::string_view, 4> bundle_icons = {"icons/32x32.png", "icons/128x128.png",
+constexpr std::string_view kContentLocation = "../dist";
+constexpr std::array<std::string_view, 4> kBundleIcons = {"icons/32x32.png", "icons/128x128.png",
                                                           "icons/128x128@2x.png", "icons/icon.ico"};
 
-constexpr std::string_view install_mode = "passive";
+constexpr std::string_view kInstallMode = "passive";
 
-constexpr std::string_view package_authors = "";
-constexpr std::string_view package_description = "Ventarol para Windows";
-constexpr std::string_view package_name = "ventarol";
+constexpr std::string_view kPackageAuthors = "";
+constexpr std::string_view kPackageDescription = "Ventarol para Windows";
+constexpr std::string_view kPackageName = "ventarol";
 
 // The settings record. No declared windows, the bridge in every page and no content security
 // policy are the record's defaults.
 Settings fill_settings() {
     Settings settings;
-    settings.product_name = build_config::product_name;
-    settings.version = build_config::version;
-    settings.identifier = build_config::identifier;
-    settings.content_location = content_location;
-    settings.bundle_icons.assign(bundle_icons.begin(), bundle_icons.end());
+    settings.product_name = build_config::kProductName;
+    settings.version = build_config::kVersion;
+    settings.identifier = build_config::kIdentifier;
+    settings.content_location = kContentLocation;
+    settings.bundle_icons.assign(kBundleIcons.begin(), kBundleIcons.end());
     return settings;
 }
 
 // The updater's settings object, its keys in this order.
 nlohmann::ordered_json updater_settings() {
     nlohmann::ordered_json updater = nlohmann::ordered_json::object();
-    updater["endpoints"] = nlohmann::ordered_json::array({build_config::update_endpoint});
-    updater["pubkey"] = build_config::update_pubkey;
-    updater["windows"] = nlohmann::ordered_json{{"installMode", install_mode}};
+    updater["endpoints"] = nlohmann::ordered_json::array({build_config::kUpdateEndpoint});
+    updater["pubkey"] = build_config::kUpdatePubkey;
+    updater["windows"] = nlohmann::ordered_json{{"installMode", kInstallMode}};
     return updater;
 }
 
 // The package information with the version text parsed.
 PackageInfo package_info() {
-    base::Result<base::Version> version = base::Version::parse(build_config::version);
+    base::Result<base::Version> version = base::Version::parse(build_config::kVersion);
     if (!version) {
         platform::fatal(version.error().text);
     }
-    return PackageInfo{std::string{build_config::product_name}, std::move(*version),
-                       std::string{package_authors}, std::string{package_description},
-                       std::string{package_name}};
+    return PackageInfo{std::string{build_config::kProductName}, std::move(*version),
+                       std::string{kPackageAuthors}, std::string{kPackageDescription},
+                       std::string{kPackageName}};
 }
 
 // Who may call the page commands.
 AccessPolicy access_policy() {
-    base::Result<AccessPolicy> policy = AccessPolicy::build(build_config::site_host);
+    base::Result<AccessPolicy> policy = AccessPolicy::build(build_config::kSiteHost);
     if (!policy) {
         platform::fatal(policy.error().text);
     }

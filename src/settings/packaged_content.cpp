@@ -9,9 +9,9 @@ namespace ventarol::settings {
 
 namespace {
 
-constexpr std::string_view start_page_path = "/index.html";
-constexpr std::string_view index_name = "index.html";
-constexpr std::string_view html_suffix = ".html";
+constexpr std::string_view kStartPagePath = "/index.html";
+constexpr std::string_view kIndexName = "index.html";
+constexpr std::string_view kHtmlSuffix = ".html";
 
 // Table keys begin with "/"; request paths may or may not.
 std::string table_key(std::string_view path) {
@@ -24,13 +24,13 @@ std::string table_key(std::string_view path) {
 }
 
 std::string_view mime_type_for(std::string_view key) {
-    return key.ends_with(html_suffix) ? "text/html" : "application/octet-stream";
+    return key.ends_with(kHtmlSuffix) ? "text/html" : "application/octet-stream";
 }
 
 }  // namespace
 
 PackagedContent PackagedContent::make() {
-    return PackagedContent{Table{{std::string{start_page_path}, std::span{start_page_brotli}}}};
+    return PackagedContent{Table{{std::string{kStartPagePath}, std::span{start_page_brotli}}}};
 }
 
 std::optional<std::string> PackagedContent::resolve(std::string_view request_path) const {
@@ -39,14 +39,14 @@ std::optional<std::string> PackagedContent::resolve(std::string_view request_pat
         path.remove_suffix(1);
     }
     if (path.empty()) {
-        path = index_name;
+        path = kIndexName;
     }
 
     const std::array candidates{
         table_key(path),
-        table_key(path) + std::string{html_suffix},
-        table_key(path) + "/" + std::string{index_name},
-        table_key(index_name),
+        table_key(path) + std::string{kHtmlSuffix},
+        table_key(path) + "/" + std::string{kIndexName},
+        table_key(kIndexName),
     };
     for (const std::string& key : candidates) {
         if (entries_.contains(key)) {

@@ -7,6 +7,6 @@
 
 namespace ventarol::settings {
 
-inline constexpr std::string_view product_tag = "VentarolDesktop/1.0.3";
+inline constexpr std::string_view kProductTag = "VentarolDesktop/1.0.3";
 
 }  // namespace ventarol::settings

@@ -10,25 +10,25 @@ namespace ventarol::settings {
 
 namespace {
 
-constexpr int fallback_icon_size = 32;
-constexpr std::size_t bytes_per_pixel = 4;
-constexpr std::size_t alpha_byte = 3;
+constexpr int kFallbackIconSize = 32;
+constexpr std::size_t kBytesPerPixel = 4;
+constexpr std::size_t kAlphaByte = 3;
 
 // The system's standard icon size; a value below 1 counts as 32.
 platform::IconSize standard_size(const platform::IconSource& source) {
     platform::IconSize size = source.standard_icon_size();
     if (size.width < 1) {
-        size.width = fallback_icon_size;
+        size.width = kFallbackIconSize;
     }
     if (size.height < 1) {
-        size.height = fallback_icon_size;
+        size.height = kFallbackIconSize;
     }
     return size;
 }
 
 std::size_t pixel_bytes(platform::IconSize size) {
     return static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height) *
-           bytes_per_pixel;
+           kBytesPerPixel;
 }
 
 // Reads the bitmap as top-down BGRA rows; returns only the rows that were read.
@@ -36,12 +36,12 @@ std::vector<std::uint8_t> read_pixels(const platform::IconBitmap& bitmap, platfo
     std::vector<std::uint8_t> pixels(pixel_bytes(size));
     const std::size_t rows =
         std::min(bitmap.read_rows(size, pixels), static_cast<std::size_t>(size.height));
-    pixels.resize(rows * static_cast<std::size_t>(size.width) * bytes_per_pixel);
+    pixels.resize(rows * static_cast<std::size_t>(size.width) * kBytesPerPixel);
     return pixels;
 }
 
 bool every_alpha_zero(const std::vector<std::uint8_t>& bgra) {
-    for (std::size_t i = alpha_byte; i < bgra.size(); i += bytes_per_pixel) {
+    for (std::size_t i = kAlphaByte; i < bgra.size(); i += kBytesPerPixel) {
         if (bgra[i] != 0) {
             return false;
         }
@@ -53,13 +53,13 @@ bool every_alpha_zero(const std::vector<std::uint8_t>& bgra) {
 // shorter of the two pixel runs.
 void alpha_from_mask(std::vector<std::uint8_t>& bgra, const std::vector<std::uint8_t>& mask) {
     const std::size_t run = std::min(bgra.size(), mask.size());
-    for (std::size_t i = 0; i + bytes_per_pixel <= run; i += bytes_per_pixel) {
-        bgra[i + alpha_byte] = mask[i] == 0 ? 255 : 0;
+    for (std::size_t i = 0; i + kBytesPerPixel <= run; i += kBytesPerPixel) {
+        bgra[i + kAlphaByte] = mask[i] == 0 ? 255 : 0;
     }
 }
 
 void bgra_to_rgba(std::vector<std::uint8_t>& pixels) {
-    for (std::size_t i = 0; i + bytes_per_pixel <= pixels.size(); i += bytes_per_pixel) {
+    for (std::size_t i = 0; i + kBytesPerPixel <= pixels.size(); i += kBytesPerPixel) {
         std::swap(pixels[i], pixels[i + 2]);
     }
 }
@@ -71,7 +71,7 @@ std::optional<WindowIcon> load_default_window_icon(const platform::IconSource& s
 
     // The bitmaps (and the icon they came from) are released when this scope ends.
     const std::optional<platform::IconBitmaps> bitmaps =
-        source.load_icon(platform::application_icon_resource, size);
+        source.load_icon(platform::kApplicationIconResource, size);
     if (!bitmaps || !bitmaps->colour || !bitmaps->mask) {
         return std::nullopt;  // no icon, or a monochrome one
     }

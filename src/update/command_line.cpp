@@ -6,14 +6,14 @@ namespace ventarol::update {
 
 namespace {
 
-constexpr std::string_view update_switch = "/UPDATE";
-constexpr std::string_view restart_switch = "/R";
-constexpr std::string_view arguments_switch = "/ARGS";
+constexpr std::string_view kUpdateSwitch = "/UPDATE";
+constexpr std::string_view kRestartSwitch = "/R";
+constexpr std::string_view kArgumentsSwitch = "/ARGS";
 
-constexpr std::string_view install_switch = "/i";
-constexpr std::string_view prompt_restart_switch = "/promptrestart";
-constexpr std::string_view auto_launch_property = "AUTOLAUNCHAPP=True";
-constexpr std::string_view launch_arguments_property = "LAUNCHAPPARGS=";
+constexpr std::string_view kInstallSwitch = "/i";
+constexpr std::string_view kPromptRestartSwitch = "/promptrestart";
+constexpr std::string_view kAutoLaunchProperty = "AUTOLAUNCHAPP=True";
+constexpr std::string_view kLaunchArgumentsProperty = "LAUNCHAPPARGS=";
 
 std::string_view setup_program_switch(InstallMode mode) {
     switch (mode) {
@@ -75,12 +75,12 @@ std::vector<std::string> setup_program_arguments(const CommandLineInputs& inputs
     if (const std::string_view mode = setup_program_switch(inputs.install_mode); !mode.empty()) {
         arguments.emplace_back(mode);
     }
-    arguments.emplace_back(update_switch);
+    arguments.emplace_back(kUpdateSwitch);
     if (inputs.restart_after_install) {
         if (inputs.install_mode != InstallMode::basic_ui) {
-            arguments.emplace_back(restart_switch);
+            arguments.emplace_back(kRestartSwitch);
         }
-        arguments.emplace_back(arguments_switch);
+        arguments.emplace_back(kArgumentsSwitch);
         for (const std::string& argument : inputs.program_args) {
             arguments.push_back(quote_for_setup_program(argument));
         }
@@ -92,18 +92,18 @@ std::vector<std::string> setup_program_arguments(const CommandLineInputs& inputs
 std::vector<std::string> windows_installer_arguments(const CommandLineInputs& inputs,
                                                      const std::filesystem::path& package_file) {
     std::vector<std::string> arguments;
-    arguments.emplace_back(install_switch);
+    arguments.emplace_back(kInstallSwitch);
     arguments.push_back('"' + package_file.string() + '"');
     arguments.emplace_back(windows_installer_switch(inputs.install_mode));
-    arguments.emplace_back(prompt_restart_switch);
+    arguments.emplace_back(kPromptRestartSwitch);
     arguments.insert(arguments.end(), inputs.installer_args.begin(), inputs.installer_args.end());
     if (inputs.restart_after_install) {
-        arguments.emplace_back(auto_launch_property);
+        arguments.emplace_back(kAutoLaunchProperty);
         std::vector<std::string> quoted;
         for (const std::string& argument : inputs.program_args) {
             quoted.push_back(quote_for_windows_installer(argument));
         }
-        arguments.push_back(std::string(launch_arguments_property) + '"' + join_arguments(quoted) +
+        arguments.push_back(std::string(kLaunchArgumentsProperty) + '"' + join_arguments(quoted) +
                             '"');
     }
     return arguments;

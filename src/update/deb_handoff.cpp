@@ -15,31 +15,31 @@ namespace ventarol::update {
 namespace {
 
 // Fixed paths: the program never looks either up in PATH.
-constexpr std::string_view privilege_prompt = "/usr/bin/pkexec";
-constexpr std::string_view package_manager = "/usr/bin/apt-get";
+constexpr std::string_view kPrivilegePrompt = "/usr/bin/pkexec";
+constexpr std::string_view kPackageManager = "/usr/bin/apt-get";
 
 // pkexec's own exit statuses; any other is the package manager's.
-constexpr int prompt_dismissed_status = 126;
-constexpr int not_authorized_status = 127;
+constexpr int kPromptDismissedStatus = 126;
+constexpr int kNotAuthorizedStatus = 127;
 
-constexpr std::string_view prompt_not_started_text = "the privilege prompt could not be started: ";
-constexpr std::string_view prompt_dismissed_text =
+constexpr std::string_view kPromptNotStartedText = "the privilege prompt could not be started: ";
+constexpr std::string_view kPromptDismissedText =
     "the installation was cancelled at the privilege prompt (pkexec exit status 126)";
-constexpr std::string_view not_authorized_text =
+constexpr std::string_view kNotAuthorizedText =
     "the installation was not authorized (pkexec exit status 127)";
-constexpr std::string_view install_failed_prefix =
+constexpr std::string_view kInstallFailedPrefix =
     "the package installation failed (apt-get exit status ";
-constexpr std::string_view install_signalled_prefix =
+constexpr std::string_view kInstallSignalledPrefix =
     "the package installation was ended by signal ";
-constexpr std::string_view removal_failed_prefix = "; the package file was not removed: ";
+constexpr std::string_view kRemovalFailedPrefix = "; the package file was not removed: ";
 
-constexpr std::string_view ar_signature = "!<arch>\n";
-constexpr std::string_view first_member = "debian-binary";
-constexpr std::size_t member_name_size = 16;
+constexpr std::string_view kArSignature = "!<arch>\n";
+constexpr std::string_view kFirstMember = "debian-binary";
+constexpr std::size_t kMemberNameSize = 16;
 
 // Package and folder names as the other hand-off's: "Ventarol-1.0.4-updater-XXXXXX".
-constexpr std::string_view folder_infix = "-updater-";
-constexpr std::string_view package_extension = ".deb";
+constexpr std::string_view kFolderInfix = "-updater-";
+constexpr std::string_view kPackageExtension = ".deb";
 
 std::string path_error_text(platform::OsError code, const std::filesystem::path& path) {
     return platform::os_error_text(code) + " at path \"" + path.string() + "\"";
@@ -53,7 +53,7 @@ std::string_view as_text(std::span<const std::uint8_t> bytes) {
 // remove any installed package; it moves to an older version only where the settings allow it.
 std::vector<std::string> install_arguments(const std::filesystem::path& file,
                                            const UpdaterConfig& config) {
-    std::vector<std::string> arguments{std::string(package_manager), "install", "--yes",
+    std::vector<std::string> arguments{std::string(kPackageManager), "install", "--yes",
                                        "--no-remove"};
     if (config.allow_downgrades) {
         arguments.emplace_back("--allow-downgrades");
@@ -64,15 +64,15 @@ std::vector<std::string> install_arguments(const std::filesystem::path& file,
 
 std::string installation_error(const platform::ProgramEnd& end) {
     if (end.how == platform::ProgramEnd::How::signalled) {
-        return std::string(install_signalled_prefix) + std::to_string(end.value);
+        return std::string(kInstallSignalledPrefix) + std::to_string(end.value);
     }
     switch (end.value) {
-        case prompt_dismissed_status:
-            return std::string(prompt_dismissed_text);
-        case not_authorized_status:
-            return std::string(not_authorized_text);
+        case kPromptDismissedStatus:
+            return std::string(kPromptDismissedText);
+        case kNotAuthorizedStatus:
+            return std::string(kNotAuthorizedText);
         default:
-            return std::string(install_failed_prefix) + std::to_string(end.value) + ")";
+            return std::string(kInstallFailedPrefix) + std::to_string(end.value) + ")";
     }
 }
 
@@ -90,7 +90,7 @@ std::string remove_package(PackageManagerOs& os, const std::filesystem::path& fo
 
 base::Error with_removal(std::string text, const std::string& removal_error) {
     if (!removal_error.empty()) {
-        text += std::string(removal_failed_prefix) + removal_error;
+        text += std::string(kRemovalFailedPrefix) + removal_error;
     }
     return base::Error(std::move(text));
 }
@@ -98,19 +98,19 @@ base::Error with_removal(std::string text, const std::string& removal_error) {
 }  // namespace
 
 bool is_deb_package(std::span<const std::uint8_t> package) {
-    if (package.size() < ar_signature.size() + member_name_size) {
+    if (package.size() < kArSignature.size() + kMemberNameSize) {
         return false;
     }
     const std::string_view bytes = as_text(package);
-    if (!bytes.starts_with(ar_signature)) {
+    if (!bytes.starts_with(kArSignature)) {
         return false;
     }
     // The name field is padded with spaces; GNU ar ends names with "/".
-    std::string_view name = bytes.substr(ar_signature.size(), member_name_size);
-    if (!name.starts_with(first_member)) {
+    std::string_view name = bytes.substr(kArSignature.size(), kMemberNameSize);
+    if (!name.starts_with(kFirstMember)) {
         return false;
     }
-    name.remove_prefix(first_member.size());
+    name.remove_prefix(kFirstMember.size());
     if (name.starts_with('/')) {
         name.remove_prefix(1);
     }
@@ -122,11 +122,11 @@ base::Result<void> install_deb(std::span<const std::uint8_t> package, const Avai
     // The package in a new folder of its own, which the package manager may enter and read.
     const InstallerSettings& installer = update.installer;
     const std::string stem = installer.app_name + "-" + update.version;
-    VENTAROL_TRY(folder, create_updater_folder(os, stem + std::string(folder_infix)));
+    VENTAROL_TRY(folder, create_updater_folder(os, stem + std::string(kFolderInfix)));
     // apt-get takes an argument for a file only when it names a folder; the temporary folder
     // may be given relative to the working folder.
     std::error_code no_working_folder;
-    std::filesystem::path file = *folder / (stem + std::string(package_extension));
+    std::filesystem::path file = *folder / (stem + std::string(kPackageExtension));
     if (auto absolute = std::filesystem::absolute(file, no_working_folder); !no_working_folder) {
         file = std::move(absolute);
     }
@@ -141,15 +141,15 @@ base::Result<void> install_deb(std::span<const std::uint8_t> package, const Avai
     if (installer.before_exit) {
         installer.before_exit();
     }
-    const auto ended = os.run_and_wait(std::filesystem::path(privilege_prompt),
+    const auto ended = os.run_and_wait(std::filesystem::path(kPrivilegePrompt),
                                        install_arguments(file, installer.config));
 
     // The package file has served either way.
     const std::string removal_error = remove_package(os, *folder, file);
     if (!ended) {
         return std::unexpected(with_removal(
-            std::string(prompt_not_started_text) +
-                path_error_text(ended.error(), std::filesystem::path(privilege_prompt)),
+            std::string(kPromptNotStartedText) +
+                path_error_text(ended.error(), std::filesystem::path(kPrivilegePrompt)),
             removal_error));
     }
     if (!ended->succeeded()) {

@@ -13,23 +13,23 @@ namespace ventarol::update {
 
 namespace {
 
-constexpr std::string_view accept_header = "Accept";
-constexpr std::string_view package_media_type = "application/octet-stream";
-constexpr std::string_view status_failure_prefix = "Download request failed with status: ";
-constexpr std::string_view unknown_status = "<unknown status code>";
+constexpr std::string_view kAcceptHeader = "Accept";
+constexpr std::string_view kPackageMediaType = "application/octet-stream";
+constexpr std::string_view kStatusFailurePrefix = "Download request failed with status: ";
+constexpr std::string_view kUnknownStatus = "<unknown status code>";
 
 // The failure of a status other than 2xx: `Download request failed with status: 404 Not Found`,
 // backquotes included.
 std::string status_failure(long status) {
     const auto phrase = http::reason_phrase(status);
-    return "`" + std::string(status_failure_prefix) + std::to_string(status) + " " +
-           std::string(phrase ? *phrase : unknown_status) + "`";
+    return "`" + std::string(kStatusFailurePrefix) + std::to_string(status) + " " +
+           std::string(phrase ? *phrase : kUnknownStatus) + "`";
 }
 
 // The task wakes each time this much more of the body has landed: few hand-offs between the I/O
 // thread and the task (a thousand for 256 MiB), and the stretch it then hands on is still in
 // the processor's cache.
-constexpr std::size_t wake_every = 256 * 1024;
+constexpr std::size_t kWakeEvery = 256 * 1024;
 
 // The package buffer as the I/O thread's body sink: each piece is appended where it stays.
 class PackageSink final : public http::BodySink {
@@ -70,8 +70,8 @@ async::Task<base::Result<PackageBuffer>> download_package(
     // 2. One GET, no retry; Accept added unless the extra headers carry one.
     VENTAROL_CO_TRY(response, co_await client->get(
                                   update.download_url,
-                                  http::with_default_header(update.request.headers, accept_header,
-                                                            package_media_type)));
+                                  http::with_default_header(update.request.headers, kAcceptHeader,
+                                                            kPackageMediaType)));
 
     // 3. Only a 2xx status is a package.
     if (!response->successful()) {
@@ -91,7 +91,7 @@ async::Task<base::Result<PackageBuffer>> download_package(
     response->write_body_to(sink);
     std::uint64_t seen = 0;
     for (;;) {
-        VENTAROL_CO_TRY(written, co_await response->body_written(seen + wake_every));
+        VENTAROL_CO_TRY(written, co_await response->body_written(seen + kWakeEvery));
         if (written->bytes > seen) {
             if (on_received) {
                 on_received(sink->taken(seen, written->bytes));
@@ -126,7 +126,7 @@ async::Task<base::Result<PackageBuffer>> download_package(http::LoopHandle loop,
                                                           ProgressObserver on_progress,
                                                           FinishObserver on_finish) {
     return download_package(loop, update, std::move(on_progress), std::move(on_finish),
-                            PackageBuffer::default_limit, {});
+                            PackageBuffer::kDefaultLimit, {});
 }
 
 async::Task<base::Result<PackageBuffer>> download_verified_package(http::LoopHandle loop,
@@ -138,7 +138,7 @@ async::Task<base::Result<PackageBuffer>> download_verified_package(http::LoopHan
     SignatureCheck signature(update.signature, pubkey_base64, update.version,
                              require_signed_version);
     VENTAROL_CO_TRY(package,
-                    co_await download_package(loop, update, {}, {}, PackageBuffer::default_limit,
+                    co_await download_package(loop, update, {}, {}, PackageBuffer::kDefaultLimit,
                                               [&signature](std::span<const std::uint8_t> piece) {
                                                   signature.absorb(piece);
                                               }));

@@ -28,7 +28,7 @@ using ReceivedObserver = std::function<void(std::span<const std::uint8_t>)>;
 // Downloads the package of `update`, which must outlive the returned task (the loop need not). The
 // request carries Accept "application/octet-stream" (unless the update's extra headers carry an
 // Accept), the updater's User-Agent (updater_user_agent()), the extra headers, proxy and CA file of
-// `update.request`, and no time limit. Packages larger than PackageBuffer::default_limit fail.
+// `update.request`, and no time limit. Packages larger than PackageBuffer::kDefaultLimit fail.
 async::Task<base::Result<PackageBuffer>> download_package(http::LoopHandle loop,
                                                           const AvailableUpdate& update,
                                                           ProgressObserver on_progress,

@@ -16,49 +16,49 @@ namespace ventarol::update {
 
 namespace {
 
-constexpr std::string_view invalid_format_text = "invalid updater binary format";
-constexpr std::string_view too_many_folders_text = "too many temporary files exist";
-constexpr std::string_view undeleted_file_text = "; the installer file could not be deleted: ";
-constexpr std::string_view exit_returned_text =
+constexpr std::string_view kInvalidFormatText = "invalid updater binary format";
+constexpr std::string_view kTooManyFoldersText = "too many temporary files exist";
+constexpr std::string_view kUndeletedFileText = "; the installer file could not be deleted: ";
+constexpr std::string_view kExitReturnedText =
     "the process did not end after the installer started";
 
-constexpr std::string_view out_of_resources_text = "the system is out of memory or resources";
-constexpr std::string_view sharing_violation_text = "a sharing violation occurred";
-constexpr std::string_view no_association_text = "no application is associated with the installer";
-constexpr std::string_view dde_failed_text = "the DDE transaction failed";
-constexpr std::string_view dll_not_found_text = "the specified DLL was not found";
-constexpr std::string_view unconfirmed_start_text = "the installer's start could not be confirmed";
-constexpr std::string_view launch_failed_prefix = "ShellExecuteW failed with code ";
+constexpr std::string_view kOutOfResourcesText = "the system is out of memory or resources";
+constexpr std::string_view kSharingViolationText = "a sharing violation occurred";
+constexpr std::string_view kNoAssociationText = "no application is associated with the installer";
+constexpr std::string_view kDdeFailedText = "the DDE transaction failed";
+constexpr std::string_view kDllNotFoundText = "the specified DLL was not found";
+constexpr std::string_view kUnconfirmedStartText = "the installer's start could not be confirmed";
+constexpr std::string_view kLaunchFailedPrefix = "ShellExecuteW failed with code ";
 
 enum class PackageKind { setup_program, windows_installer };
 
-constexpr std::array<std::uint8_t, 2> setup_program_magic{0x4D, 0x5A};  // "MZ"
-constexpr std::array<std::uint8_t, 8> windows_installer_magic{0xD0, 0xCF, 0x11, 0xE0,
+constexpr std::array<std::uint8_t, 2> kSetupProgramMagic{0x4D, 0x5A};  // "MZ"
+constexpr std::array<std::uint8_t, 8> kWindowsInstallerMagic{0xD0, 0xCF, 0x11, 0xE0,
                                                               0xA1, 0xB1, 0x1A, 0xE1};
 
 // A name that is taken three times in a row hints that another process draws the same names (a
 // seed it could predict), so the fourth try draws from a fresh seed. 65536 taken names mean the
 // temporary folder is in no state to use, and the attempt ends with an error.
-constexpr std::size_t folder_tries = 65536;
-constexpr std::size_t reseed_at_try = 3;  // the fourth
-constexpr std::size_t random_name_length = 6;
-constexpr std::string_view name_alphabet =
+constexpr std::size_t kFolderTries = 65536;
+constexpr std::size_t kReseedAtTry = 3;  // the fourth
+constexpr std::size_t kRandomNameLength = 6;
+constexpr std::string_view kNameAlphabet =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
-constexpr std::string_view open_verb = "open";
-constexpr std::string_view system_root_variable = "SYSTEMROOT";
-constexpr std::string_view msiexec_under_system_root = "\\System32\\msiexec.exe";
-constexpr std::string_view msiexec = "msiexec.exe";
+constexpr std::string_view kOpenVerb = "open";
+constexpr std::string_view kSystemRootVariable = "SYSTEMROOT";
+constexpr std::string_view kMsiexecUnderSystemRoot = "\\System32\\msiexec.exe";
+constexpr std::string_view kMsiexec = "msiexec.exe";
 
 bool starts_with(std::span<const std::uint8_t> bytes, std::span<const std::uint8_t> prefix) {
     return bytes.size() >= prefix.size() && std::ranges::equal(bytes.first(prefix.size()), prefix);
 }
 
 std::optional<PackageKind> package_kind(std::span<const std::uint8_t> package) {
-    if (starts_with(package, setup_program_magic)) {
+    if (starts_with(package, kSetupProgramMagic)) {
         return PackageKind::setup_program;
     }
-    if (starts_with(package, windows_installer_magic)) {
+    if (starts_with(package, kWindowsInstallerMagic)) {
         return PackageKind::windows_installer;
     }
     return std::nullopt;
@@ -80,7 +80,7 @@ base::Error with_failed_delete(base::Error error, InstallerOs& os,
                                const std::filesystem::path& file,
                                const std::filesystem::path* folder = nullptr) {
     if (auto removed = os.remove_file(file); !removed) {
-        error.text += std::string(undeleted_file_text) + path_error(removed.error(), file).text;
+        error.text += std::string(kUndeletedFileText) + path_error(removed.error(), file).text;
     } else if (folder != nullptr) {
         (void)os.remove_dir(*folder);  // emptied: it served only this file
     }
@@ -88,10 +88,10 @@ base::Error with_failed_delete(base::Error error, InstallerOs& os,
 }
 
 std::string random_name(std::mt19937_64& generator) {
-    std::uniform_int_distribution<std::size_t> pick(0, name_alphabet.size() - 1);
+    std::uniform_int_distribution<std::size_t> pick(0, kNameAlphabet.size() - 1);
     std::string name;
-    for (std::size_t i = 0; i < random_name_length; ++i) {
-        name += name_alphabet[pick(generator)];
+    for (std::size_t i = 0; i < kRandomNameLength; ++i) {
+        name += kNameAlphabet[pick(generator)];
     }
     return name;
 }
@@ -100,8 +100,8 @@ std::string random_name(std::mt19937_64& generator) {
 base::Result<std::filesystem::path> create_temp_folder(InstallerOs& os, const std::string& prefix) {
     const std::filesystem::path temp = os.temp_dir();
     std::mt19937_64 generator(os.random_seed());
-    for (std::size_t attempt = 0; attempt < folder_tries; ++attempt) {
-        if (attempt == reseed_at_try) {
+    for (std::size_t attempt = 0; attempt < kFolderTries; ++attempt) {
+        if (attempt == kReseedAtTry) {
             generator.seed(os.random_seed());
         }
         const std::filesystem::path folder = temp / (prefix + random_name(generator));
@@ -113,7 +113,7 @@ base::Result<std::filesystem::path> create_temp_folder(InstallerOs& os, const st
             return folder;
         }
     }
-    return base::fail(too_many_folders_text);
+    return base::fail(kTooManyFoldersText);
 }
 
 // The package written to a file that did not exist, in a folder made for it alone. On a
@@ -145,41 +145,41 @@ std::filesystem::path program_to_start(InstallerOs& os, PackageKind kind,
     if (kind == PackageKind::setup_program) {
         return file;
     }
-    if (auto system_root = os.environment_variable(std::string(system_root_variable))) {
+    if (auto system_root = os.environment_variable(std::string(kSystemRootVariable))) {
         // The value is UTF-8; on Windows a path made from a plain string would read it in the
         // system's code page instead.
-        const std::string program = *system_root + std::string(msiexec_under_system_root);
+        const std::string program = *system_root + std::string(kMsiexecUnderSystemRoot);
         return std::filesystem::path(std::u8string(program.begin(), program.end()));
     }
-    return std::string(msiexec);
+    return std::string(kMsiexec);
 }
 
 base::Error launch_error(long code) {
     switch (code) {
-        case platform::launch_code::out_of_resources:
-            return base::Error(std::string(out_of_resources_text));
-        case platform::launch_code::file_not_found:
-        case platform::launch_code::path_not_found:
-        case platform::launch_code::access_denied:
-        case platform::launch_code::out_of_memory:
-        case platform::launch_code::bad_format:
+        case platform::launch_code::kOutOfResources:
+            return base::Error(std::string(kOutOfResourcesText));
+        case platform::launch_code::kFileNotFound:
+        case platform::launch_code::kPathNotFound:
+        case platform::launch_code::kAccessDenied:
+        case platform::launch_code::kOutOfMemory:
+        case platform::launch_code::kBadFormat:
             return base::Error(platform::launch_error_message(code) + " (os error " +
                                std::to_string(code) + ")");
-        case platform::launch_code::sharing_violation:
-            return base::Error(std::string(sharing_violation_text));
-        case platform::launch_code::association_incomplete:
-        case platform::launch_code::no_association:
-            return base::Error(std::string(no_association_text));
-        case platform::launch_code::dde_timeout:
-        case platform::launch_code::dde_failed:
-        case platform::launch_code::dde_busy:
-            return base::Error(std::string(dde_failed_text));
-        case platform::launch_code::dll_not_found:
-            return base::Error(std::string(dll_not_found_text));
-        case platform::launch_code::unconfirmed:
-            return base::Error(std::string(unconfirmed_start_text));
+        case platform::launch_code::kSharingViolation:
+            return base::Error(std::string(kSharingViolationText));
+        case platform::launch_code::kAssociationIncomplete:
+        case platform::launch_code::kNoAssociation:
+            return base::Error(std::string(kNoAssociationText));
+        case platform::launch_code::kDdeTimeout:
+        case platform::launch_code::kDdeFailed:
+        case platform::launch_code::kDdeBusy:
+            return base::Error(std::string(kDdeFailedText));
+        case platform::launch_code::kDllNotFound:
+            return base::Error(std::string(kDllNotFoundText));
+        case platform::launch_code::kUnconfirmed:
+            return base::Error(std::string(kUnconfirmedStartText));
         default:
-            return base::Error(std::string(launch_failed_prefix) + std::to_string(code));
+            return base::Error(std::string(kLaunchFailedPrefix) + std::to_string(code));
     }
 }
 
@@ -190,7 +190,7 @@ base::Error hand_off(std::span<const std::uint8_t> package, const AvailableUpdat
     // 1. The package kind from the first bytes; nothing is written for anything else.
     const auto kind = package_kind(package);
     if (!kind) {
-        return base::Error(std::string(invalid_format_text));
+        return base::Error(std::string(kInvalidFormatText));
     }
 
     // Nothing is written once the application has ended.
@@ -243,10 +243,10 @@ base::Error hand_off(std::span<const std::uint8_t> package, const AvailableUpdat
     }
 
     // 8. to 10. Start it; once it runs, end the process; else remove the file, keep the folder.
-    const long code = os.launch(open_verb, program, join_arguments(arguments));
+    const long code = os.launch(kOpenVerb, program, join_arguments(arguments));
     if (code > 32) {
         os.exit_process(0);
-        return base::Error(std::string(exit_returned_text));
+        return base::Error(std::string(kExitReturnedText));
     }
     return with_failed_delete(launch_error(code), os, file);
 }

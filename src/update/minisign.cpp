@@ -12,9 +12,9 @@ namespace ventarol::update {
 
 namespace {
 
-constexpr std::size_t public_key_size = 42;
-constexpr std::size_t signature_size = 74;
-constexpr std::size_t global_signature_size = 64;
+constexpr std::size_t kPublicKeySize = 42;
+constexpr std::size_t kSignatureSize = 74;
+constexpr std::size_t kGlobalSignatureSize = 64;
 
 // Line by line, split at line feeds; a carriage return before a line feed is dropped, and a final
 // line feed does not start another line.
@@ -46,7 +46,7 @@ class Lines {
 };
 
 std::unexpected<base::Error> invalid_encoding_error() {
-    return base::fail(invalid_encoding_text);
+    return base::fail(kInvalidEncodingText);
 }
 
 // A Base64 line holding exactly `size` bytes.
@@ -74,13 +74,13 @@ bool is_supported(const std::array<std::uint8_t, 2>& algorithm) {
         return algorithm[0] == static_cast<std::uint8_t>(marker[0]) &&
                algorithm[1] == static_cast<std::uint8_t>(marker[1]);
     };
-    return is(algorithm_plain) || is(algorithm_hashed);
+    return is(kAlgorithmPlain) || is(kAlgorithmHashed);
 }
 
 }  // namespace
 
 bool SignatureFile::signs_hash() const {
-    return algorithm[1] == static_cast<std::uint8_t>(algorithm_hashed[1]);
+    return algorithm[1] == static_cast<std::uint8_t>(kAlgorithmHashed[1]);
 }
 
 base::Result<PublicKey> read_public_key(std::string_view file_text) {
@@ -88,7 +88,7 @@ base::Result<PublicKey> read_public_key(std::string_view file_text) {
     if (!lines.next()) {
         return invalid_encoding_error();
     }
-    const auto record = decode_line(lines.next(), public_key_size);
+    const auto record = decode_line(lines.next(), kPublicKeySize);
     if (!record) {
         return invalid_encoding_error();
     }
@@ -98,7 +98,7 @@ base::Result<PublicKey> read_public_key(std::string_view file_text) {
         .key = take<32>(*record, 10),
     };
     if (!is_supported(key.algorithm)) {
-        return base::fail(unsupported_algorithm_text);
+        return base::fail(kUnsupportedAlgorithmText);
     }
     return key;
 }
@@ -106,22 +106,22 @@ base::Result<PublicKey> read_public_key(std::string_view file_text) {
 base::Result<SignatureFile> read_signature(std::string_view file_text) {
     Lines lines(file_text);
     const auto untrusted_comment = lines.next();
-    const auto record = decode_line(lines.next(), signature_size);
+    const auto record = decode_line(lines.next(), kSignatureSize);
     const auto trusted_comment = lines.next();
-    const auto global = decode_line(lines.next(), global_signature_size);
+    const auto global = decode_line(lines.next(), kGlobalSignatureSize);
     if (!untrusted_comment || !record || !trusted_comment || !global ||
-        !trusted_comment->starts_with(trusted_comment_prefix)) {
+        !trusted_comment->starts_with(kTrustedCommentPrefix)) {
         return invalid_encoding_error();
     }
     SignatureFile signature{
         .algorithm = take<2>(*record, 0),
         .key_id = take<8>(*record, 2),
         .signature = take<64>(*record, 10),
-        .trusted_comment = std::string(trusted_comment->substr(trusted_comment_prefix.size())),
+        .trusted_comment = std::string(trusted_comment->substr(kTrustedCommentPrefix.size())),
         .global_signature = take<64>(*global, 0),
     };
     if (!is_supported(signature.algorithm)) {
-        return base::fail(unsupported_algorithm_text);
+        return base::fail(kUnsupportedAlgorithmText);
     }
     return signature;
 }

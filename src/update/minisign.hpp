@@ -13,12 +13,12 @@
 namespace ventarol::update {
 
 // Signature algorithms: Ed25519 over the message itself, or over its BLAKE2b-512 hash.
-inline constexpr std::string_view algorithm_plain = "Ed";
-inline constexpr std::string_view algorithm_hashed = "ED";
-inline constexpr std::string_view trusted_comment_prefix = "trusted comment: ";
+inline constexpr std::string_view kAlgorithmPlain = "Ed";
+inline constexpr std::string_view kAlgorithmHashed = "ED";
+inline constexpr std::string_view kTrustedCommentPrefix = "trusted comment: ";
 
-inline constexpr std::string_view invalid_encoding_text = "Invalid encoding in minisign data";
-inline constexpr std::string_view unsupported_algorithm_text =
+inline constexpr std::string_view kInvalidEncodingText = "Invalid encoding in minisign data";
+inline constexpr std::string_view kUnsupportedAlgorithmText =
     "This signature algorithm is not supported by this implementation";
 
 using KeyId = std::array<std::uint8_t, 8>;

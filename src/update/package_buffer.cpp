@@ -10,23 +10,23 @@ namespace ventarol::update {
 
 namespace {
 
-constexpr std::size_t mebibyte = std::size_t{1} << 20;
-constexpr std::size_t gibibyte = std::size_t{1} << 30;
+constexpr std::size_t kMebibyte = std::size_t{1} << 20;
+constexpr std::size_t kGibibyte = std::size_t{1} << 30;
 
 // Committing grows at least this much at a time, and at least doubles, to keep system calls
 // few; committed pages that are never written cost no memory.
-constexpr std::size_t least_commit = mebibyte;
+constexpr std::size_t kLeastCommit = kMebibyte;
 
-constexpr std::string_view too_large_prefix = "the update package is larger than ";
+constexpr std::string_view kTooLargePrefix = "the update package is larger than ";
 
 std::string too_large_text(std::size_t limit) {
-    if (limit != 0 && limit % gibibyte == 0) {
-        return std::string(too_large_prefix) + std::to_string(limit / gibibyte) + " GiB";
+    if (limit != 0 && limit % kGibibyte == 0) {
+        return std::string(kTooLargePrefix) + std::to_string(limit / kGibibyte) + " GiB";
     }
-    if (limit != 0 && limit % mebibyte == 0) {
-        return std::string(too_large_prefix) + std::to_string(limit / mebibyte) + " MiB";
+    if (limit != 0 && limit % kMebibyte == 0) {
+        return std::string(kTooLargePrefix) + std::to_string(limit / kMebibyte) + " MiB";
     }
-    return std::string(too_large_prefix) + std::to_string(limit) + " bytes";
+    return std::string(kTooLargePrefix) + std::to_string(limit) + " bytes";
 }
 
 }  // namespace
@@ -48,7 +48,7 @@ base::Result<void> PackageBuffer::append(std::span<const std::uint8_t> piece) {
     }
     const std::size_t needed = size_ + piece.size();
     if (needed > memory_.committed()) {
-        const std::size_t grown = std::max({needed, 2 * memory_.committed(), least_commit});
+        const std::size_t grown = std::max({needed, 2 * memory_.committed(), kLeastCommit});
         if (auto committed = memory_.commit(std::min(grown, memory_.reserved())); !committed) {
             return base::fail(platform::os_error_text(committed.error()));
         }

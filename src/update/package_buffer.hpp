@@ -20,11 +20,11 @@ namespace ventarol::update {
 class PackageBuffer {
   public:
     // The largest package the updater accepts: 1 GiB.
-    static constexpr std::size_t default_limit = std::size_t{1} << 30;
+    static constexpr std::size_t kDefaultLimit = std::size_t{1} << 30;
 
     // An empty buffer that can grow to `limit` bytes. Fails with the operating system's text
     // when the address range cannot be reserved.
-    static base::Result<PackageBuffer> make(std::size_t limit = default_limit);
+    static base::Result<PackageBuffer> make(std::size_t limit = kDefaultLimit);
 
     PackageBuffer() = default;  // empty, with a limit of 0
     // A moved-from buffer is empty with a limit of 0.

@@ -17,14 +17,14 @@ namespace ventarol::update {
 
 namespace {
 
-constexpr std::string_view verification_failed_text = "The signature verification failed";
-constexpr std::string_view different_key_text =
+constexpr std::string_view kVerificationFailedText = "The signature verification failed";
+constexpr std::string_view kDifferentKeyText =
     "The signature was created with a different key than the one provided";
-constexpr std::string_view unsigned_version_text =
+constexpr std::string_view kUnsignedVersionText =
     "The update signature does not specify the version it was signed for, which "
     "`requireSignedVersion` requires. Re-sign and re-publish this release, or disable "
     "`requireSignedVersion`.";
-constexpr std::string_view version_field_prefix = "version:";
+constexpr std::string_view kVersionFieldPrefix = "version:";
 
 std::string not_decodable(std::string_view base64_text) {
     return "The signature " + std::string(base64_text) +
@@ -88,13 +88,13 @@ bool global_signature_verifies(const SignatureFile& signature, const PublicKey& 
 base::Result<void> verify(const PublicKey& key, const SignatureFile& signature,
                           std::span<const std::uint8_t> package, const std::optional<Hash>& hash) {
     if (signature.key_id != key.key_id) {
-        return base::fail(different_key_text);
+        return base::fail(kDifferentKeyText);
     }
     if (!package_signature_verifies(signature, package, key, hash)) {
-        return base::fail(verification_failed_text);
+        return base::fail(kVerificationFailedText);
     }
     if (!global_signature_verifies(signature, key)) {
-        return base::fail(verification_failed_text);
+        return base::fail(kVerificationFailedText);
     }
     return {};
 }
@@ -105,8 +105,8 @@ std::optional<std::string_view> signed_version_field(std::string_view trusted_co
     while (true) {
         const std::size_t end = trusted_comment.find('\t', start);
         const std::string_view field = trusted_comment.substr(start, end - start);
-        if (field.starts_with(version_field_prefix)) {
-            return field.substr(version_field_prefix.size());
+        if (field.starts_with(kVersionFieldPrefix)) {
+            return field.substr(kVersionFieldPrefix.size());
         }
         if (end == std::string_view::npos) {
             return std::nullopt;
@@ -122,7 +122,7 @@ base::Result<void> check_signed_version(std::string_view trusted_comment,
     const auto signed_version = signed_version_field(trusted_comment);
     if (!signed_version) {
         if (require_signed_version) {
-            return base::fail(unsigned_version_text);
+            return base::fail(kUnsignedVersionText);
         }
         return {};
     }
@@ -141,7 +141,7 @@ template <typename Keys>
 base::Result<Keys> read_keys(std::string_view signature_base64, std::string_view pubkey_base64) {
     // Idempotent and thread-safe; it fails only when the library cannot work at all.
     if (sodium_init() < 0) {
-        return base::fail(verification_failed_text);
+        return base::fail(kVerificationFailedText);
     }
 
     VENTAROL_TRY(key_text, decode_file_text(pubkey_base64));
@@ -218,7 +218,7 @@ base::Result<void> check_signature_without_package(std::string_view signature_ba
                                                    std::string_view announced_version,
                                                    bool require_signed_version) {
     if (sodium_init() < 0) {
-        return base::fail(verification_failed_text);
+        return base::fail(kVerificationFailedText);
     }
     std::optional<PublicKey> key;
     if (pubkey_base64) {
@@ -232,10 +232,10 @@ base::Result<void> check_signature_without_package(std::string_view signature_ba
 
     if (key) {
         if (signature->key_id != key->key_id) {
-            return base::fail(different_key_text);
+            return base::fail(kDifferentKeyText);
         }
         if (!global_signature_verifies(*signature, *key)) {
-            return base::fail(verification_failed_text);
+            return base::fail(kVerificationFailedText);
         }
     }
     return check_signed_version(signature->trusted_comment, announced_version,

@@ -186,10 +186,10 @@ std::string for_url(std::string_view text, std::string_view which = "{url}") {
     return error_answer(std::string{text} + " for url (" + std::string{which} + ")");
 }
 const std::string decode_error = error("error decoding response body");
-const std::string newer = "ok \"1.0.4\"";
-const std::string sign_error = "The signature verification failed";
+const std::string kNewer = "ok \"1.0.4\"";
+const std::string kSignError = "The signature verification failed";
 
-const std::vector<Case> cases = {
+const std::vector<Case> kCases = {
     {"MalformedJson",
      "malformed JSON",
      "/not-json",
@@ -287,22 +287,22 @@ const std::vector<Case> cases = {
      "package signed with another key",
      "/foreign",
      "https",
-     newer,
+     kNewer,
      error("The signature was created with a different key than the one provided"),
      {"/foreign", "/foreign", "/package"}},
     {"PackageChangedAfterSigning",
      "package changed after signing",
      "/tampered",
      "https",
-     newer,
-     error(sign_error),
+     kNewer,
+     error(kSignError),
      {"/tampered", "/tampered", "/package-changed"}},
     {"TrustedCommentChanged",
      "trusted comment changed after signing",
      "/comment-changed",
      "https",
-     newer,
-     error(sign_error),
+     kNewer,
+     error(kSignError),
      {"/comment-changed", "/comment-changed", "/package"}},
     {"AnnouncedVersionNotSigned",
      "manifest announces 1.0.5, signature says version:1.0.4",
@@ -317,14 +317,14 @@ const std::vector<Case> cases = {
      "package URL with the file scheme",
      "/file-url",
      "https",
-     newer,
+     kNewer,
      error("builder error for url (file:///etc/passwd)"),
      {"/file-url", "/file-url"}},
     {"PackageRedirectedToHttp",
      "package redirected from https to http",
      "/package-redirected-to-http",
      "https",
-     newer,
+     kNewer,
      for_url("error following redirect", "{https}/package-to-http"),
      {"/package-redirected-to-http", "/package-redirected-to-http", "/package-to-http"}},
     {"OlderRelease",
@@ -359,7 +359,7 @@ const std::vector<Case> cases = {
      "newer release, verified",
      "/newer",
      "https",
-     newer,
+     kNewer,
      started("1.0.4"),
      {"/newer", "/newer", "/package"}},
 };
@@ -432,7 +432,7 @@ TEST_P(HostileServing, GivesItsExactAnswer) {
     EXPECT_EQ(new_paths(), c.asked);
 }
 
-INSTANTIATE_TEST_SUITE_P(EachWayOfServing, HostileServing, ::testing::ValuesIn(cases),
+INSTANTIATE_TEST_SUITE_P(EachWayOfServing, HostileServing, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& param) {
                              return std::string{param.param.name};
                          });

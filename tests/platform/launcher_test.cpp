@@ -95,16 +95,16 @@ TEST_F(LauncherTest, FailuresMapToTheWindowsCodes) {
         long code;
     };
     const std::vector<Case> cases = {
-        {"open", dir_ / "missing.exe", launch_code::file_not_found},
-        {"open", dir_ / "no-such-dir" / "missing.exe", launch_code::path_not_found},
-        {"open", plain / "below-a-file.exe", launch_code::path_not_found},
-        {"open", "msiexec.exe", launch_code::file_not_found},
-        {"open", R"(C:\Windows\System32\msiexec.exe)", launch_code::file_not_found},
-        {"open", plain, launch_code::access_denied},
-        {"open", dir_, launch_code::access_denied},
-        {"open", setup, launch_code::bad_format},
-        {"open", broken_interpreter, launch_code::dll_not_found},
-        {"runas", setup, launch_code::no_association},
+        {"open", dir_ / "missing.exe", launch_code::kFileNotFound},
+        {"open", dir_ / "no-such-dir" / "missing.exe", launch_code::kPathNotFound},
+        {"open", plain / "below-a-file.exe", launch_code::kPathNotFound},
+        {"open", "msiexec.exe", launch_code::kFileNotFound},
+        {"open", R"(C:\Windows\System32\msiexec.exe)", launch_code::kFileNotFound},
+        {"open", plain, launch_code::kAccessDenied},
+        {"open", dir_, launch_code::kAccessDenied},
+        {"open", setup, launch_code::kBadFormat},
+        {"open", broken_interpreter, launch_code::kDllNotFound},
+        {"runas", setup, launch_code::kNoAssociation},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(launch(c.verb, c.program, "/P"), c.code) << c.program;
@@ -114,16 +114,16 @@ TEST_F(LauncherTest, FailuresMapToTheWindowsCodes) {
     const int fd = ::open(busy.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0700);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::write(fd, "#!/bin/sh\n", 10), 10);
-    EXPECT_EQ(launch("open", busy, ""), launch_code::sharing_violation);
+    EXPECT_EQ(launch("open", busy, ""), launch_code::kSharingViolation);
     ::close(fd);
 }
 
 TEST(LauncherErrorCodes, ErrnoValuesWithoutAFileToProbe) {
     const std::vector<std::pair<int, long>> cases = {
-        {EPERM, launch_code::access_denied},     {ENOMEM, launch_code::out_of_memory},
-        {E2BIG, launch_code::out_of_memory},     {ELIBBAD, launch_code::bad_format},
-        {ELOOP, launch_code::path_not_found},    {ENAMETOOLONG, launch_code::path_not_found},
-        {EAGAIN, launch_code::out_of_resources}, {EIO, launch_code::out_of_resources},
+        {EPERM, launch_code::kAccessDenied},     {ENOMEM, launch_code::kOutOfMemory},
+        {E2BIG, launch_code::kOutOfMemory},     {ELIBBAD, launch_code::kBadFormat},
+        {ELOOP, launch_code::kPathNotFound},    {ENAMETOOLONG, launch_code::kPathNotFound},
+        {EAGAIN, launch_code::kOutOfResources}, {EIO, launch_code::kOutOfResources},
     };
     for (const auto& [error, code] : cases) {
         EXPECT_EQ(launch_code_for(error, "/x"), code) << error;

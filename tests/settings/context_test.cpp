@@ -44,7 +44,7 @@ TEST_F(ContextTest, SettingsRecord) {
     const Settings& s = context().settings;
     EXPECT_EQ(s.product_name, "Ventarol");
     EXPECT_EQ(s.version, "1.0.3");
-    EXPECT_EQ(s.identifier, identifier_for(build_config::site_host));
+    EXPECT_EQ(s.identifier, identifier_for(build_config::kSiteHost));
     EXPECT_EQ(s.content_location, "../dist");
     EXPECT_TRUE(s.declared_windows.empty());
     EXPECT_TRUE(s.global_bridge);
@@ -52,7 +52,7 @@ TEST_F(ContextTest, SettingsRecord) {
     EXPECT_EQ(s.bundle_icons, (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png",
                                                         "icons/128x128@2x.png", "icons/icon.ico"}));
     // The product tag is fixed text, but in this release it names the same product and version.
-    EXPECT_EQ(product_tag, s.product_name + "Desktop/" + s.version);
+    EXPECT_EQ(kProductTag, s.product_name + "Desktop/" + s.version);
 }
 
 TEST_F(ContextTest, UpdaterSettingsHaveTheirKeysInOrderAndNothingElse) {
@@ -61,11 +61,11 @@ TEST_F(ContextTest, UpdaterSettingsHaveTheirKeysInOrderAndNothingElse) {
     ASSERT_TRUE(components.contains("updater"));
 
     const std::string endpoint =
-        "https://" + std::string{build_config::site_host} + "/desktop/latest.json";
-    EXPECT_EQ(build_config::update_endpoint, endpoint);
+        "https://" + std::string{build_config::kSiteHost} + "/desktop/latest.json";
+    EXPECT_EQ(build_config::kUpdateEndpoint, endpoint);
     EXPECT_EQ(context().settings.updater().dump(), R"({"endpoints":[")" + endpoint +
                                                        R"("],"pubkey":")" +
-                                                       std::string{build_config::update_pubkey} +
+                                                       std::string{build_config::kUpdatePubkey} +
                                                        R"(","windows":{"installMode":"passive"}})");
 }
 
@@ -131,7 +131,7 @@ TEST_F(ContextTest, DefaultWindowIconIsTheProgramIconInRgba) {
 TEST_F(ContextTest, HoldsThePackagedContentAndThePolicyForTheSiteHost) {
     EXPECT_EQ(context().packaged_content.resolve("/"), "/index.html");
 
-    const auto page = base::Url::parse("https://" + std::string{build_config::site_host} + "/x");
+    const auto page = base::Url::parse("https://" + std::string{build_config::kSiteHost} + "/x");
     ASSERT_TRUE(page);
     const auto other = base::Url::parse("https://example.com/x");
     ASSERT_TRUE(other);

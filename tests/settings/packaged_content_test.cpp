@@ -39,7 +39,7 @@ TEST(PackagedContent, EveryPathGetsTheStartPage) {
 
 TEST(PackagedContent, ThePageCarriesItsTextsAndTheSiteHost) {
     const std::string page = text_of(*PackagedContent::make().serve("/"));
-    const std::string origin = "https://" + std::string{build_config::site_host};
+    const std::string origin = "https://" + std::string{build_config::kSiteHost};
 
     for (const std::string& part : {
              std::string{"<!DOCTYPE html>"},

@@ -70,11 +70,11 @@ class FakeIconSource final : public platform::IconSource {
     std::optional<FakeIcon> icon_;
 };
 
-constexpr platform::IconSize two_by_two{2, 2};
+constexpr platform::IconSize kTwoByTwo{2, 2};
 
 // Mask rows as read from a 1-bit mask bitmap: black (opaque) or white (transparent).
-constexpr std::uint8_t opaque = 0x00;
-constexpr std::uint8_t clear = 0xff;
+constexpr std::uint8_t kOpaque = 0x00;
+constexpr std::uint8_t kClear = 0xff;
 Bytes mask_of(std::initializer_list<std::uint8_t> first_bytes) {
     Bytes mask;
     for (std::uint8_t b : first_bytes) {
@@ -86,8 +86,8 @@ Bytes mask_of(std::initializer_list<std::uint8_t> first_bytes) {
 TEST(WindowIcon, KeepsTheColourBitmapsAlphaAndSwapsToRgba) {
     // Blue, green, red, alpha per pixel; one alpha is not 0, so the mask must not be used.
     const Bytes bgra = {1, 2, 3, 0, 4, 5, 6, 128, 7, 8, 9, 255, 10, 11, 12, 0};
-    const FakeIconSource source{two_by_two,
-                                FakeIcon{bgra, mask_of({opaque, opaque, opaque, opaque})}};
+    const FakeIconSource source{kTwoByTwo,
+                                FakeIcon{bgra, mask_of({kOpaque, kOpaque, kOpaque, kOpaque})}};
 
     const std::optional<WindowIcon> icon = load_default_window_icon(source);
 
@@ -100,7 +100,7 @@ TEST(WindowIcon, KeepsTheColourBitmapsAlphaAndSwapsToRgba) {
 
 TEST(WindowIcon, AllTransparentColourTakesAlphaFromTheMask) {
     const Bytes bgra = {1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0, 10, 11, 12, 0};
-    const FakeIconSource source{two_by_two, FakeIcon{bgra, mask_of({opaque, clear, 0x7f, opaque})}};
+    const FakeIconSource source{kTwoByTwo, FakeIcon{bgra, mask_of({kOpaque, kClear, 0x7f, kOpaque})}};
 
     const std::optional<WindowIcon> icon = load_default_window_icon(source);
 
@@ -110,9 +110,9 @@ TEST(WindowIcon, AllTransparentColourTakesAlphaFromTheMask) {
 
 TEST(WindowIcon, ShortMaskSetsAlphaOnlyOverTheRowsItHas) {
     const Bytes bgra = {1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0, 10, 11, 12, 0};
-    FakeIcon fake{bgra, mask_of({opaque, opaque, opaque, opaque})};
+    FakeIcon fake{bgra, mask_of({kOpaque, kOpaque, kOpaque, kOpaque})};
     fake.mask_rows = 1;
-    const FakeIconSource source{two_by_two, fake};
+    const FakeIconSource source{kTwoByTwo, fake};
 
     const std::optional<WindowIcon> icon = load_default_window_icon(source);
 
@@ -122,7 +122,7 @@ TEST(WindowIcon, ShortMaskSetsAlphaOnlyOverTheRowsItHas) {
 
 TEST(WindowIcon, WhateverCannotBeHadGivesNoIcon) {
     const Bytes bgra = {1, 2, 3, 255, 4, 5, 6, 255, 7, 8, 9, 255, 10, 11, 12, 255};
-    const Bytes mask = mask_of({opaque, opaque, opaque, opaque});
+    const Bytes mask = mask_of({kOpaque, kOpaque, kOpaque, kOpaque});
     FakeIcon short_colour{bgra, mask};
     short_colour.colour_rows = 1;
 
@@ -136,7 +136,7 @@ TEST(WindowIcon, WhateverCannotBeHadGivesNoIcon) {
         {"colour read short of rows", short_colour},
     };
     for (const auto& c : cases) {
-        const FakeIconSource source{two_by_two, c.icon};
+        const FakeIconSource source{kTwoByTwo, c.icon};
         EXPECT_FALSE(load_default_window_icon(source)) << c.name;
     }
 }

@@ -127,7 +127,7 @@ class DebHandOffTest : public ::testing::Test {
     bool cleaned_up_ = false;
 };
 
-const Bytes package =
+const Bytes kPackage =
     bytes("!<arch>\ndebian-binary   1700000000  0     0     100644  4         `\n2.0\n");
 
 TEST(DebPackage, IsRecognisedByTheArchiveSignatureAndItsFirstMember) {
@@ -171,7 +171,7 @@ TEST_F(DebHandOffTest, InstallsThroughThePromptAndLeavesNothingBehindWhateverThe
     for (const auto& c : cases) {
         cleaned_up_ = false;
         StandInPromptOs os(temp_, c.outcome, cleaned_up_);
-        const auto installed = install_deb(package, update(), os);
+        const auto installed = install_deb(kPackage, update(), os);
 
         if (c.error) {
             ASSERT_FALSE(installed.has_value()) << c.what;
@@ -198,7 +198,7 @@ TEST_F(DebHandOffTest, InstallsThroughThePromptAndLeavesNothingBehindWhateverThe
         EXPECT_EQ(file.parent_path().parent_path(), temp_);
         EXPECT_TRUE(folder.starts_with("Ventarol-1.0.4-updater-")) << folder;
         EXPECT_EQ(folder.size(), std::string("Ventarol-1.0.4-updater-").size() + 6) << folder;
-        EXPECT_EQ(call.package_read, std::string(package.begin(), package.end()));
+        EXPECT_EQ(call.package_read, std::string(kPackage.begin(), kPackage.end()));
         EXPECT_EQ(call.package_mode, 0644u);
         EXPECT_EQ(call.folder_mode, 0711u);
     }
@@ -209,7 +209,7 @@ TEST_F(DebHandOffTest, AllowsAnOlderVersionOnlyWhereTheSettingsDo) {
         StandInPromptOs os(temp_, platform::ProgramEnd{How::exited, 0}, cleaned_up_);
         AvailableUpdate u = update();
         u.installer.config.allow_downgrades = allowed;
-        ASSERT_TRUE(install_deb(package, u, os).has_value());
+        ASSERT_TRUE(install_deb(kPackage, u, os).has_value());
         ASSERT_EQ(os.calls.size(), 1u);
         const auto& arguments = os.calls.front().arguments;
         EXPECT_EQ(std::ranges::count(arguments, "--allow-downgrades"), allowed ? 1 : 0);
@@ -219,7 +219,7 @@ TEST_F(DebHandOffTest, AllowsAnOlderVersionOnlyWhereTheSettingsDo) {
 
 TEST_F(DebHandOffTest, AFolderThatCannotBeMadeStartsNothing) {
     StandInPromptOs os(temp_ / "missing", platform::ProgramEnd{How::exited, 0}, cleaned_up_);
-    const auto installed = install_deb(package, update(), os);
+    const auto installed = install_deb(kPackage, update(), os);
     ASSERT_FALSE(installed.has_value());
     EXPECT_TRUE(
         installed.error().text.starts_with("No such file or directory (os error 2) at path"))

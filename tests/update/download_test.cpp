@@ -73,7 +73,7 @@ class DownloadTest : public ::testing::Test {
     }
 
     base::Result<PackageBuffer> download(const AvailableUpdate& update, Observed& observed,
-                                         std::size_t limit = PackageBuffer::default_limit) {
+                                         std::size_t limit = PackageBuffer::kDefaultLimit) {
         return async::block_on(download_package(
             loop_, update,
             [&](std::size_t length, std::optional<std::uint64_t> total) {

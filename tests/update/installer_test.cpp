@@ -30,7 +30,7 @@ class FakeOs final : public InstallerOs {
     platform::OsError write_error = 0;
     platform::OsError remove_error = 0;
     std::function<void()> on_launch;
-    long launch_result = platform::launch_code::started;
+    long launch_result = platform::launch_code::kStarted;
     std::map<std::string, std::string> environment;
 
     // Record.
@@ -129,8 +129,8 @@ class FakeOs final : public InstallerOs {
     };
 };
 
-const Bytes setup_program{'M', 'Z', 0x90, 0x00, 0x03};
-const Bytes windows_installer{0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1, 0x00};
+const Bytes kSetupProgram{'M', 'Z', 0x90, 0x00, 0x03};
+const Bytes kWindowsInstaller{0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1, 0x00};
 
 AvailableUpdate make_update(std::vector<std::string>& log) {
     AvailableUpdate update;
@@ -167,7 +167,7 @@ TEST(InstallerHandOff, SetupProgramIsWrittenStartedAndTheProcessEnds) {
     update.installer.before_exit = [&] { os.events.push_back("before_exit"); };
     update.installer.program_args = {"a", "b c"};
 
-    const base::Error error = hand_off(setup_program, update, os);
+    const base::Error error = hand_off(kSetupProgram, update, os);
 
     ASSERT_EQ(os.folders.size(), 1u);
     const fs::path folder = *os.folders.begin();
@@ -180,7 +180,7 @@ TEST(InstallerHandOff, SetupProgramIsWrittenStartedAndTheProcessEnds) {
     }
     const fs::path file = folder / "Ventarol-1.0.4-installer.exe";
     ASSERT_TRUE(os.files.contains(file));
-    EXPECT_EQ(os.files.at(file), setup_program);
+    EXPECT_EQ(os.files.at(file), kSetupProgram);
 
     EXPECT_EQ(os.launched_verb, "open");
     EXPECT_EQ(os.launched_program, file);
@@ -210,7 +210,7 @@ TEST(InstallerHandOff, ParameterTextFollowsTheInstallModeAndRestartFlag) {
         AvailableUpdate update = make_update(log);
         update.installer.config.windows.install_mode = c.mode;
         update.installer.restart_after_install = c.restart;
-        (void)hand_off(setup_program, update, os);
+        (void)hand_off(kSetupProgram, update, os);
         EXPECT_EQ(os.launched_parameters, c.parameters);
     }
 }
@@ -225,7 +225,7 @@ TEST(InstallerHandOff, WindowsInstallerPackageStartsMsiexec) {
         AvailableUpdate update = make_update(log);
         update.installer.config.windows.installer_args = {"EXTRA=1"};
 
-        (void)hand_off(windows_installer, update, os);
+        (void)hand_off(kWindowsInstaller, update, os);
 
         ASSERT_EQ(os.files.size(), 1u);
         const fs::path file = os.files.begin()->first;
@@ -263,7 +263,7 @@ TEST(InstallerHandOff, LaunchFailureDeletesTheFileKeepsTheFolderAndExplains) {
         std::vector<std::string> log;
         FakeOs os;
         os.launch_result = code;
-        const base::Error error = hand_off(setup_program, make_update(log), os);
+        const base::Error error = hand_off(kSetupProgram, make_update(log), os);
         EXPECT_EQ(error.text, text);
         EXPECT_TRUE(os.files.empty()) << code;
         EXPECT_EQ(os.folders.size(), 1u);
@@ -276,7 +276,7 @@ TEST(InstallerHandOff, TakenFolderNamesArePickedAgainWithAReseedBeforeTheFourthT
     std::vector<std::string> log;
     FakeOs os;
     os.existing_folders = 5;
-    (void)hand_off(setup_program, make_update(log), os);
+    (void)hand_off(kSetupProgram, make_update(log), os);
     EXPECT_EQ(os.create_dir_calls, 6u);
     EXPECT_EQ(os.seeds, 2u);
     EXPECT_EQ(os.files.size(), 1u);
@@ -286,7 +286,7 @@ TEST(InstallerHandOff, GivesUpAfter65536TakenFolderNames) {
     std::vector<std::string> log;
     FakeOs os;
     os.existing_folders = 1'000'000;
-    const base::Error error = hand_off(setup_program, make_update(log), os);
+    const base::Error error = hand_off(kSetupProgram, make_update(log), os);
     EXPECT_EQ(error.text, "too many temporary files exist");
     EXPECT_EQ(os.create_dir_calls, 65536u);
     EXPECT_TRUE(log.empty());
@@ -297,7 +297,7 @@ TEST(InstallerHandOff, FileSystemErrorsNameThePathAndLeaveNoFile) {
         std::vector<std::string> log;
         FakeOs os;
         os.dir_error = EACCES;
-        const base::Error error = hand_off(setup_program, make_update(log), os);
+        const base::Error error = hand_off(kSetupProgram, make_update(log), os);
         EXPECT_TRUE(error.text.starts_with(platform::os_error_text(EACCES) +
                                            " at path \"/fake/tmp/Ventarol-1.0.4-updater-"))
             << error.text;
@@ -307,7 +307,7 @@ TEST(InstallerHandOff, FileSystemErrorsNameThePathAndLeaveNoFile) {
         std::vector<std::string> log;
         FakeOs os;
         os.create_error = EEXIST;
-        const base::Error error = hand_off(setup_program, make_update(log), os);
+        const base::Error error = hand_off(kSetupProgram, make_update(log), os);
         EXPECT_TRUE(error.text.starts_with(platform::os_error_text(EEXIST) + " at path \""));
         EXPECT_TRUE(error.text.ends_with("/Ventarol-1.0.4-installer.exe\"")) << error.text;
         EXPECT_TRUE(os.events.end() == std::ranges::find(os.events, "remove"))
@@ -318,7 +318,7 @@ TEST(InstallerHandOff, FileSystemErrorsNameThePathAndLeaveNoFile) {
         std::vector<std::string> log;
         FakeOs os;
         os.write_error = ENOSPC;
-        const base::Error error = hand_off(setup_program, make_update(log), os);
+        const base::Error error = hand_off(kSetupProgram, make_update(log), os);
         EXPECT_TRUE(error.text.starts_with("No space left on device (os error 28) at path \""))
             << error.text;
         EXPECT_TRUE(os.files.empty());
@@ -337,8 +337,8 @@ TEST(InstallerHandOff, AFailedDeleteOfTheInstallerFileIsToldWithTheError) {
         FakeOs os;
         os.remove_error = EBUSY;
         os.write_error = write_fails ? ENOSPC : 0;
-        os.launch_result = platform::launch_code::no_association;
-        const base::Error error = hand_off(setup_program, make_update(log), os);
+        os.launch_result = platform::launch_code::kNoAssociation;
+        const base::Error error = hand_off(kSetupProgram, make_update(log), os);
         const std::string cause = write_fails ? platform::os_error_text(ENOSPC) + " at path \""
                                               : "no application is associated with the installer";
         EXPECT_TRUE(error.text.starts_with(cause)) << error.text;
@@ -378,7 +378,7 @@ TEST(InstallerHandOff, NothingIsWrittenOrStartedOnceTheApplicationHasEnded) {
         bool held_at_launch = false;
         os.on_launch = [&] { held_at_launch = !last_hold.expired(); };
 
-        const base::Error error = hand_off(setup_program, update, os);
+        const base::Error error = hand_off(kSetupProgram, update, os);
 
         EXPECT_EQ(os.events, c.events) << c.running_answers;
         EXPECT_TRUE(os.files.empty() || c.running_answers == 2);

@@ -67,7 +67,7 @@ class Minisign {
             throw std::runtime_error("mkdtemp failed");
         }
         dir_ = pattern;
-        write_file(dir_ / "package", package_text);
+        write_file(dir_ / "package", kPackageText);
     }
     ~Minisign() {
         std::error_code ignored;
@@ -76,9 +76,9 @@ class Minisign {
     Minisign(const Minisign&) = delete;
     Minisign& operator=(const Minisign&) = delete;
 
-    static constexpr std::string_view package_text = "installer bytes\x00\xff of release 1.0.4";
+    static constexpr std::string_view kPackageText = "installer bytes\x00\xff of release 1.0.4";
 
-    std::vector<std::uint8_t> package() const { return {package_text.begin(), package_text.end()}; }
+    std::vector<std::uint8_t> package() const { return {kPackageText.begin(), kPackageText.end()}; }
 
     // Makes an unencrypted key pair; returns the Base64 of its public-key file.
     std::string make_key(const std::string& name) {
@@ -120,9 +120,9 @@ std::string error_of(const base::Result<void>& result) {
     return result ? std::string("(accepted)") : result.error().text;
 }
 
-constexpr std::string_view verification_failed = "The signature verification failed";
-constexpr std::string_view invalid_encoding = "Invalid encoding in minisign data";
-constexpr std::string_view unsupported =
+constexpr std::string_view kVerificationFailed = "The signature verification failed";
+constexpr std::string_view kInvalidEncoding = "Invalid encoding in minisign data";
+constexpr std::string_view kUnsupported =
     "This signature algorithm is not supported by this implementation";
 
 TEST(SignatureCheck, AcceptsHashedAndLegacySignaturesAndRejectsAChangedByte) {
@@ -142,12 +142,12 @@ TEST(SignatureCheck, AcceptsHashedAndLegacySignaturesAndRejectsAChangedByte) {
             auto changed = package;
             changed[at] ^= 0x01;
             EXPECT_EQ(error_of(verify_signature(changed, signature, key, "1.0.4", false)),
-                      verification_failed);
+                      kVerificationFailed);
         }
         auto longer = package;
         longer.push_back(0);
         EXPECT_EQ(error_of(verify_signature(longer, signature, key, "1.0.4", false)),
-                  verification_failed);
+                  kVerificationFailed);
     }
 }
 
@@ -180,7 +180,7 @@ TEST(SignatureCheck, PackageAbsorbedInPiecesChecksLikeTheWholePackage) {
                     at += piece;
                 }
                 EXPECT_EQ(error_of(check.check(package)),
-                          change ? std::string(verification_failed) : "(accepted)")
+                          change ? std::string(kVerificationFailed) : "(accepted)")
                     << split.size() << " pieces, " << at << " bytes absorbed";
             }
         }
@@ -225,7 +225,7 @@ TEST(SignatureCheck, RejectsAChangedTrustedComment) {
         const std::string signature = ms.sign("a", options + " -t 'version:1.0.4'");
         const std::string forged = with_line(signature, 2, "trusted comment: version:1.0.5");
         EXPECT_EQ(error_of(verify_signature(ms.package(), forged, key, "1.0.5", false)),
-                  verification_failed);
+                  kVerificationFailed);
     }
 }
 
@@ -279,28 +279,28 @@ TEST(SignatureCheck, RejectsMalformedMinisignFiles) {
         std::string_view why;
     };
     const Case cases[] = {
-        {joined({sig_lines[0], sig_lines[1], sig_lines[2]}), joined(key_lines), invalid_encoding,
+        {joined({sig_lines[0], sig_lines[1], sig_lines[2]}), joined(key_lines), kInvalidEncoding,
          "three lines"},
-        {"", joined(key_lines), invalid_encoding, "empty file"},
+        {"", joined(key_lines), kInvalidEncoding, "empty file"},
         {joined({sig_lines[0], base64_of(record.substr(0, 73)), sig_lines[2], sig_lines[3]}),
-         joined(key_lines), invalid_encoding, "signature record one byte short"},
+         joined(key_lines), kInvalidEncoding, "signature record one byte short"},
         {joined({sig_lines[0], sig_lines[1] + "x", sig_lines[2], sig_lines[3]}), joined(key_lines),
-         invalid_encoding, "signature line not Base64"},
+         kInvalidEncoding, "signature line not Base64"},
         {joined({sig_lines[0], sig_lines[1], sig_lines[2], base64_of(std::string(65, 'g'))}),
-         joined(key_lines), invalid_encoding, "global signature of 65 bytes"},
+         joined(key_lines), kInvalidEncoding, "global signature of 65 bytes"},
         {joined({sig_lines[0], sig_lines[1], "trusted comment:", sig_lines[3]}), joined(key_lines),
-         invalid_encoding, "trusted-comment prefix without its blank"},
+         kInvalidEncoding, "trusted-comment prefix without its blank"},
         {joined({sig_lines[0], sig_lines[1], "untrusted comment: x", sig_lines[3]}),
-         joined(key_lines), invalid_encoding, "third line is no trusted comment"},
-        {joined(sig_lines), joined({key_lines[0]}), invalid_encoding, "key file of one line"},
-        {joined(sig_lines), joined({key_lines[0], base64_of(key_record + "x")}), invalid_encoding,
+         joined(key_lines), kInvalidEncoding, "third line is no trusted comment"},
+        {joined(sig_lines), joined({key_lines[0]}), kInvalidEncoding, "key file of one line"},
+        {joined(sig_lines), joined({key_lines[0], base64_of(key_record + "x")}), kInvalidEncoding,
          "key record of 43 bytes"},
         {joined({sig_lines[0], base64_of("Ex" + record.substr(2)), sig_lines[2], sig_lines[3]}),
-         joined(key_lines), unsupported, "signature algorithm Ex"},
+         joined(key_lines), kUnsupported, "signature algorithm Ex"},
         {joined({sig_lines[0], base64_of("ed" + record.substr(2)), sig_lines[2], sig_lines[3]}),
-         joined(key_lines), unsupported, "algorithm markers are case-sensitive in the first byte"},
+         joined(key_lines), kUnsupported, "algorithm markers are case-sensitive in the first byte"},
         {joined(sig_lines), joined({key_lines[0], base64_of("Ex" + key_record.substr(2))}),
-         unsupported, "key algorithm Ex"},
+         kUnsupported, "key algorithm Ex"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(error_of(verify_signature(ms.package(), base64_of(c.signature_file),

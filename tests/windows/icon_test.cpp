@@ -67,8 +67,8 @@ struct GroupIconHeader {
 
 // The wide forms of RT_ICON, RT_GROUP_ICON and RT_MANIFEST (the plain names are narrow here).
 const wchar_t* const icon_type = MAKEINTRESOURCEW(3);
-const wchar_t* const icon_group_type = MAKEINTRESOURCEW(14);
-const wchar_t* const manifest_type = MAKEINTRESOURCEW(24);
+const wchar_t* const kIconGroupType = MAKEINTRESOURCEW(14);
+const wchar_t* const kManifestType = MAKEINTRESOURCEW(24);
 
 std::basic_string_view<std::uint8_t> resource(HRSRC found) {
     const HGLOBAL loaded = ::LoadResource(nullptr, found);
@@ -77,7 +77,7 @@ std::basic_string_view<std::uint8_t> resource(HRSRC found) {
 }
 
 TEST(ProgramResources, IconGroupHoldsSixPngImagesInUsEnglish) {
-    const HRSRC group = ::FindResourceExW(nullptr, icon_group_type, MAKEINTRESOURCEW(32512),
+    const HRSRC group = ::FindResourceExW(nullptr, kIconGroupType, MAKEINTRESOURCEW(32512),
                                           MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
     ASSERT_NE(group, nullptr);
     const auto bytes = resource(group);
@@ -140,7 +140,7 @@ TEST(ProgramResources, VersionResourceReadsBack) {
 }
 
 TEST(ProgramResources, ManifestAsksForCommonControlsSix) {
-    const HRSRC found = ::FindResourceW(nullptr, MAKEINTRESOURCEW(1), manifest_type);
+    const HRSRC found = ::FindResourceW(nullptr, MAKEINTRESOURCEW(1), kManifestType);
     ASSERT_NE(found, nullptr);
     const auto bytes = resource(found);
     const std::string manifest(bytes.begin(), bytes.end());

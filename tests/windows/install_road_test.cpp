@@ -20,8 +20,8 @@
 namespace ventarol::windows_test {
 namespace {
 
-constexpr DWORD call_answered = 3;  // the driver's exit code when the call was answered
-const std::regex updater_folder_name{"Ventarol-1\\.0\\.4-updater-[A-Za-z0-9]{6}"};
+constexpr DWORD kCallAnswered = 3;  // the driver's exit code when the call was answered
+const std::regex kUpdaterFolderName{"Ventarol-1\\.0\\.4-updater-[A-Za-z0-9]{6}"};
 
 std::wstring variable(const wchar_t* name) {
     std::wstring value(32768, L'\0');
@@ -91,7 +91,7 @@ TEST_F(InstallRoad, VerifiedPackageIsWrittenToTheTempPathStartedWithTheSwitchesA
     ASSERT_EQ(entries.size(), 1U);
     const fs::path folder = entries.front();
     EXPECT_TRUE(
-        std::regex_match(platform::to_utf8(folder.filename().native()), updater_folder_name))
+        std::regex_match(platform::to_utf8(folder.filename().native()), kUpdaterFolderName))
         << folder.filename();
     const fs::path installer = folder / "Ventarol-1.0.4-installer.exe";
     EXPECT_EQ(read_file(installer), read_file(programs_folder() / "recording_program.exe"));
@@ -106,7 +106,7 @@ TEST_F(InstallRoad, VerifiedPackageIsWrittenToTheTempPathStartedWithTheSwitchesA
 }
 
 TEST_F(InstallRoad, TamperedPackageWritesAndStartsNothing) {
-    ASSERT_EQ(install_from("/desktop/tampered.json"), call_answered);
+    ASSERT_EQ(install_from("/desktop/tampered.json"), kCallAnswered);
     EXPECT_EQ(answer(), "error \"The signature verification failed\"");
     EXPECT_EQ(requests_of("/desktop/Ventarol-1.0.4-tampered.exe").size(), 1U);
     EXPECT_TRUE(temp_entries().empty());

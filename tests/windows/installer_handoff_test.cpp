@@ -15,9 +15,9 @@
 namespace ventarol::windows_test {
 namespace {
 
-constexpr DWORD handoff_failed = 3;  // the driver's exit code when hand_off returns
-const std::regex updater_folder_name{"Ventarol-1\\.0\\.4-updater-[A-Za-z0-9]{6}"};
-const std::string msi_header = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
+constexpr DWORD kHandoffFailed = 3;  // the driver's exit code when hand_off returns
+const std::regex kUpdaterFolderName{"Ventarol-1\\.0\\.4-updater-[A-Za-z0-9]{6}"};
+const std::string kMsiHeader = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
 
 // One run of the driver in a scratch folder of its own, whose name is not ASCII so that every
 // path crosses the UTF-8/UTF-16 boundary.
@@ -123,7 +123,7 @@ TEST(InstallerHandOffUnderWine, SetupProgramStartsWithTheSwitchesAndTheProcessEx
         EXPECT_TRUE(hand_off.before_exit_ran());
 
         const fs::path folder = hand_off.updater_folder();
-        EXPECT_TRUE(std::regex_match(folder.filename().string(), updater_folder_name)) << folder;
+        EXPECT_TRUE(std::regex_match(folder.filename().string(), kUpdaterFolderName)) << folder;
         const fs::path installer = folder / "Ventarol-1.0.4-installer.exe";
         EXPECT_EQ(read_file(installer), package);
 
@@ -153,7 +153,7 @@ TEST(InstallerHandOffUnderWine, WindowsInstallerPackageGoesToMsiexecUnderSystemR
         fs::copy_file(programs_folder() / "recording_program.exe", msiexec);
         set_variable(L"VENTAROL_TEST_SYSTEM_ROOT", system_root);
 
-        const std::string package = msi_header + "not really an installer";
+        const std::string package = kMsiHeader + "not really an installer";
         EXPECT_EQ(hand_off.run_driver(package, "passive", c.program_arguments), 0U)
             << hand_off.result();
 
@@ -179,7 +179,7 @@ TEST(InstallerHandOffUnderWine, SystemMsiexecStarts) {
         if (!system_root_set) {
             set_variable(L"VENTAROL_TEST_SYSTEM_ROOT", fs::path("-"));
         }
-        const std::string package = msi_header + "not really an installer";
+        const std::string package = kMsiHeader + "not really an installer";
         EXPECT_EQ(hand_off.run_driver(package, "quiet", {}), 0U) << hand_off.result();
         EXPECT_EQ(read_file(hand_off.updater_folder() / "Ventarol-1.0.4-installer.msi"), package);
     }
@@ -192,7 +192,7 @@ TEST(InstallerHandOffUnderWine, FailedStartDeletesTheFileKeepsTheFolderAndExplai
         SCOPED_TRACE("msiexec missing: SYSTEMROOT names a folder that does not exist");
         HandOff hand_off;
         set_variable(L"VENTAROL_TEST_SYSTEM_ROOT", hand_off.scratch() / "no-such-root");
-        EXPECT_EQ(hand_off.run_driver(msi_header + "x", "passive", {}), handoff_failed);
+        EXPECT_EQ(hand_off.run_driver(kMsiHeader + "x", "passive", {}), kHandoffFailed);
         EXPECT_TRUE(hand_off.before_exit_ran());
         const fs::path folder = hand_off.updater_folder();
         EXPECT_TRUE(fs::is_directory(folder));
@@ -207,7 +207,7 @@ TEST(InstallerHandOffUnderWine, FailedStartDeletesTheFileKeepsTheFolderAndExplai
     {
         SCOPED_TRACE("a setup program that is not a program");
         HandOff hand_off;
-        EXPECT_EQ(hand_off.run_driver("MZ but nothing more", "passive", {}), handoff_failed);
+        EXPECT_EQ(hand_off.run_driver("MZ but nothing more", "passive", {}), kHandoffFailed);
         EXPECT_TRUE(hand_off.before_exit_ran());
         EXPECT_TRUE(fs::is_empty(hand_off.updater_folder()));
         EXPECT_EQ(hand_off.result(), platform::system_message(11) + " (os error 11)");

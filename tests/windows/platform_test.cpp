@@ -30,7 +30,7 @@
 namespace ventarol::windows_test {
 namespace {
 
-const std::string non_ascii = "Jo\xC3\xA3o \xC3\xA7";  // "João ç"
+const std::string kNonAscii = "Jo\xC3\xA3o \xC3\xA7";  // "João ç"
 
 // Wine words its messages in its own way ("File not found." where Windows says "The system
 // cannot find the file specified."), so only their shape and their distinctness are checked.
@@ -51,7 +51,7 @@ TEST(WindowsOsError, SystemMessageThenTheCode) {
 }
 
 TEST(WindowsFiles, TempFolderFollowsTmpWithoutItsTrailingSeparator) {
-    const ScratchFolder scratch(platform::to_wide("ventarol-temp-" + non_ascii));
+    const ScratchFolder scratch(platform::to_wide("ventarol-temp-" + kNonAscii));
     std::wstring saved(32768, L'\0');
     saved.resize(::GetEnvironmentVariableW(L"TMP", saved.data(), 32768));
     ::SetEnvironmentVariableW(L"TMP", (scratch.path().native() + L"\\").c_str());
@@ -61,8 +61,8 @@ TEST(WindowsFiles, TempFolderFollowsTmpWithoutItsTrailingSeparator) {
 }
 
 TEST(WindowsFiles, FolderAndExclusiveFileCreationWithFullWrites) {
-    const ScratchFolder scratch(platform::to_wide("ventarol-files-" + non_ascii));
-    const fs::path folder = scratch.path() / platform::to_wide(non_ascii);
+    const ScratchFolder scratch(platform::to_wide("ventarol-files-" + kNonAscii));
+    const fs::path folder = scratch.path() / platform::to_wide(kNonAscii);
     EXPECT_EQ(platform::create_dir(folder), platform::DirCreation::created);
     EXPECT_EQ(platform::create_dir(folder), platform::DirCreation::already_exists);
     // Windows documents ERROR_PATH_NOT_FOUND (3) for a missing parent; Wine agrees.
@@ -91,8 +91,8 @@ TEST(WindowsFiles, FolderAndExclusiveFileCreationWithFullWrites) {
 }
 
 TEST(WindowsEnvironment, ValuesCrossAsUtf8AndNamesIgnoreCase) {
-    ::SetEnvironmentVariableW(L"VENTAROL_TEST_VALUE", platform::to_wide(non_ascii).c_str());
-    EXPECT_EQ(platform::environment_variable("ventarol_test_value"), non_ascii);
+    ::SetEnvironmentVariableW(L"VENTAROL_TEST_VALUE", platform::to_wide(kNonAscii).c_str());
+    EXPECT_EQ(platform::environment_variable("ventarol_test_value"), kNonAscii);
     const std::string long_value(5000, 'x');  // beyond the first buffer
     ::SetEnvironmentVariableW(L"VENTAROL_TEST_VALUE", platform::to_wide(long_value).c_str());
     EXPECT_EQ(platform::environment_variable("VENTAROL_TEST_VALUE"), long_value);
@@ -115,7 +115,7 @@ TEST(WindowsArgumentQuoting, SurvivesTheWindowsSplit) {
         "",        "plain",     "two words",
         R"(a"b)",  R"(trail\)", R"(a\ b\)",
         R"(\\")",  "tab\there", "https://h.example/p?q=1&r=\"s\"#f",
-        non_ascii,
+        kNonAscii,
     };
     std::string line = "program";
     for (const std::string& argument : arguments) {
@@ -140,17 +140,17 @@ TEST(WindowsLauncher, StartsThroughTheShellOrAnswersItsCode) {
     const fs::path record = scratch.path() / "record.txt";
     ::SetEnvironmentVariableW(L"VENTAROL_TEST_RECORD", record.c_str());
     EXPECT_GT(platform::launch("open", programs_folder() / "recording_program.exe",
-                               R"(/A "b c" )" + non_ascii),
+                               R"(/A "b c" )" + kNonAscii),
               32);
     const auto recorded = wait_for_file(record);
     ASSERT_TRUE(recorded);
-    EXPECT_TRUE(recorded->ends_with("\n/A \"b c\" " + non_ascii + "\n")) << *recorded;
+    EXPECT_TRUE(recorded->ends_with("\n/A \"b c\" " + kNonAscii + "\n")) << *recorded;
 
     EXPECT_EQ(platform::launch("open", scratch.path() / "missing.exe", ""),
-              platform::launch_code::file_not_found);
+              platform::launch_code::kFileNotFound);
     const fs::path unknown = scratch.path() / "package.ventarol-no-such-type";
     write_file(unknown, "x");
-    EXPECT_EQ(platform::launch("open", unknown, ""), platform::launch_code::no_association);
+    EXPECT_EQ(platform::launch("open", unknown, ""), platform::launch_code::kNoAssociation);
 }
 
 // The program runs to its end with the arguments as a list, and its exit code comes back: the
@@ -160,12 +160,12 @@ TEST(WindowsProcessWait, RunsToTheEndWithItsArgumentsWhole) {
     const fs::path record = scratch.path() / "record.txt";
     const fs::path program = programs_folder() / "recording_program.exe";
     ::SetEnvironmentVariableW(L"VENTAROL_TEST_RECORD", record.c_str());
-    const auto ended = platform::run_and_wait(program, {"install", "b c", "", non_ascii});
+    const auto ended = platform::run_and_wait(program, {"install", "b c", "", kNonAscii});
     ASSERT_TRUE(ended);
     EXPECT_EQ(*ended, (platform::ProgramEnd{platform::ProgramEnd::How::exited, 0}));
     // Written before the program ended: no waiting for it.
     const std::string recorded = read_file(record);
-    EXPECT_TRUE(recorded.ends_with("\ninstall \"b c\" \"\" \"" + non_ascii + "\"\n")) << recorded;
+    EXPECT_TRUE(recorded.ends_with("\ninstall \"b c\" \"\" \"" + kNonAscii + "\"\n")) << recorded;
 
     ::SetEnvironmentVariableW(L"VENTAROL_TEST_RECORD", nullptr);
     EXPECT_EQ(platform::run_and_wait(program, {}),

@@ -10,7 +10,7 @@ namespace ventarol::release_tool {
 std::expected<update::Updater, int> client_updater(const Arguments& args, std::string_view usage,
                                                    std::string pubkey_base64) {
     auto current = base::Version::parse(
-        args.value("current-version").value_or(std::string{settings::build_config::version}));
+        args.value("current-version").value_or(std::string{settings::build_config::kVersion}));
     if (!current) {
         return std::unexpected(usage_error("--current-version: " + current.error().text, usage));
     }
@@ -28,7 +28,7 @@ std::expected<update::Updater, int> client_updater(const Arguments& args, std::s
 
     const update::PlatformIdentity build = update::PlatformIdentity::of_build();
     update::Updater updater;
-    updater.app_name = std::string{settings::build_config::product_name};
+    updater.app_name = std::string{settings::build_config::kProductName};
     updater.current_version = std::move(*current);
     updater.config = std::move(*config);
     updater.platform = {args.value("os").value_or(build.os_name),

@@ -9,7 +9,7 @@ namespace ventarol::http {
 namespace {
 
 // The registered status codes with their established phrases, sorted by code.
-constexpr auto phrases = std::to_array<std::pair<long, std::string_view>>({
+constexpr auto kPhrases = std::to_array<std::pair<long, std::string_view>>({
     {100, "Continue"},
     {101, "Switching Protocols"},
     {102, "Processing"},
@@ -78,8 +78,8 @@ constexpr auto phrases = std::to_array<std::pair<long, std::string_view>>({
 
 std::optional<std::string_view> reason_phrase(long status) {
     const auto found =
-        std::ranges::lower_bound(phrases, status, {}, &std::pair<long, std::string_view>::first);
-    if (found == phrases.end() || found->first != status) {
+        std::ranges::lower_bound(kPhrases, status, {}, &std::pair<long, std::string_view>::first);
+    if (found == kPhrases.end() || found->first != status) {
         return std::nullopt;
     }
     return found->second;

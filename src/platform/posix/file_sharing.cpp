@@ -8,8 +8,8 @@ namespace ventarol::platform {
 
 namespace {
 
-constexpr mode_t enter_only_for_others = S_IRWXU | S_IXGRP | S_IXOTH;         // 0711
-constexpr mode_t readable_by_others = S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH;  // 0644
+constexpr mode_t kEnterOnlyForOthers = S_IRWXU | S_IXGRP | S_IXOTH;         // 0711
+constexpr mode_t kReadableByOthers = S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH;  // 0644
 
 OsResult<void> change_mode(const std::filesystem::path& path, mode_t mode) {
     if (::chmod(path.c_str(), mode) != 0) {
@@ -22,10 +22,10 @@ OsResult<void> change_mode(const std::filesystem::path& path, mode_t mode) {
 
 OsResult<void> share_for_reading(const std::filesystem::path& folder,
                                  const std::filesystem::path& file) {
-    if (auto changed = change_mode(file, readable_by_others); !changed) {
+    if (auto changed = change_mode(file, kReadableByOthers); !changed) {
         return changed;
     }
-    return change_mode(folder, enter_only_for_others);
+    return change_mode(folder, kEnterOnlyForOthers);
 }
 
 }  // namespace ventarol::platform

@@ -12,7 +12,7 @@ namespace ventarol::platform {
 
 namespace {
 
-constexpr mode_t owner_only = S_IRWXU;  // 0700
+constexpr mode_t kOwnerOnly = S_IRWXU;  // 0700
 
 class PosixFile final : public WritableFile {
   public:
@@ -63,7 +63,7 @@ std::filesystem::path temp_dir() {
 }
 
 OsResult<DirCreation> create_dir(const std::filesystem::path& path) {
-    if (::mkdir(path.c_str(), owner_only) == 0) {
+    if (::mkdir(path.c_str(), kOwnerOnly) == 0) {
         return DirCreation::created;
     }
     if (errno == EEXIST) {
@@ -75,7 +75,7 @@ OsResult<DirCreation> create_dir(const std::filesystem::path& path) {
 OsResult<std::unique_ptr<WritableFile>> create_new_file(const std::filesystem::path& path) {
     int fd;
     do {
-        fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, owner_only);
+        fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, kOwnerOnly);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         return std::unexpected(errno);

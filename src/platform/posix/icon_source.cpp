@@ -39,7 +39,7 @@ class EmbeddedIconSource final : public IconSource {
     // Only the stored size is available; there is no scaling.
     std::optional<IconBitmaps> load_icon(int resource, IconSize size) const override {
         const IconSize stored = stored_size();
-        if (resource != application_icon_resource || size.width != stored.width ||
+        if (resource != kApplicationIconResource || size.width != stored.width ||
             size.height != stored.height) {
             return std::nullopt;
         }

@@ -22,8 +22,8 @@ namespace ventarol::platform {
 
 namespace {
 
-constexpr std::string_view open_verb = "open";
-constexpr std::string_view default_search_path = "/usr/local/bin:/usr/bin:/bin";
+constexpr std::string_view kOpenVerb = "open";
+constexpr std::string_view kDefaultSearchPath = "/usr/local/bin:/usr/bin:/bin";
 
 bool path_exists(const std::filesystem::path& path) {
     struct stat info {};
@@ -118,7 +118,7 @@ OsResult<std::string> find_program(const std::filesystem::path& program) {
     }
     const char* path_variable = std::getenv("PATH");
     const std::string_view search =
-        path_variable != nullptr ? std::string_view(path_variable) : default_search_path;
+        path_variable != nullptr ? std::string_view(path_variable) : kDefaultSearchPath;
     std::size_t start = 0;
     while (start <= search.size()) {
         std::size_t end = search.find(':', start);
@@ -196,37 +196,37 @@ long launch_code_for(OsError error, const std::filesystem::path& program) {
     switch (error) {
         case ENOENT:
             if (path_exists(program)) {
-                return launch_code::dll_not_found;
+                return launch_code::kDllNotFound;
             }
             if (!program.has_parent_path() || path_exists(program.parent_path())) {
-                return launch_code::file_not_found;
+                return launch_code::kFileNotFound;
             }
-            return launch_code::path_not_found;
+            return launch_code::kPathNotFound;
         case ENOTDIR:
         case ENAMETOOLONG:
         case ELOOP:
-            return launch_code::path_not_found;
+            return launch_code::kPathNotFound;
         case EACCES:
         case EPERM:
         case EISDIR:
-            return launch_code::access_denied;
+            return launch_code::kAccessDenied;
         case ENOMEM:
         case E2BIG:
-            return launch_code::out_of_memory;
+            return launch_code::kOutOfMemory;
         case ENOEXEC:
         case ELIBBAD:
-            return launch_code::bad_format;
+            return launch_code::kBadFormat;
         case ETXTBSY:
-            return launch_code::sharing_violation;
+            return launch_code::kSharingViolation;
         default:
-            return launch_code::out_of_resources;
+            return launch_code::kOutOfResources;
     }
 }
 
 long launch(std::string_view verb, const std::filesystem::path& program,
             const std::string& parameters) {
-    if (verb != open_verb) {
-        return launch_code::no_association;
+    if (verb != kOpenVerb) {
+        return launch_code::kNoAssociation;
     }
     const auto file = posix::find_program(program);
     if (!file) {
@@ -239,26 +239,26 @@ long launch(std::string_view verb, const std::filesystem::path& program,
     const posix::SpawnJudgement spawned = posix::spawn_detached(*file, arguments);
     switch (spawned.outcome) {
         case posix::SpawnOutcome::started:
-            return launch_code::started;
+            return launch_code::kStarted;
         case posix::SpawnOutcome::failed:
             return launch_code_for(spawned.error, *file);
         case posix::SpawnOutcome::unconfirmed:
             break;
     }
-    return launch_code::unconfirmed;
+    return launch_code::kUnconfirmed;
 }
 
 std::string launch_error_message(long code) {
     switch (code) {
-        case launch_code::file_not_found:
+        case launch_code::kFileNotFound:
             return "The system cannot find the file specified.";
-        case launch_code::path_not_found:
+        case launch_code::kPathNotFound:
             return "The system cannot find the path specified.";
-        case launch_code::access_denied:
+        case launch_code::kAccessDenied:
             return "Access is denied.";
-        case launch_code::out_of_memory:
+        case launch_code::kOutOfMemory:
             return "Not enough memory resources are available to process this command.";
-        case launch_code::bad_format:
+        case launch_code::kBadFormat:
             return "An attempt was made to load a program with an incorrect format.";
         default:
             return "Unknown launcher error " + std::to_string(code) + ".";

@@ -10,7 +10,7 @@ namespace ventarol::platform {
 
 namespace {
 
-constexpr UINT fatal_status = 101;
+constexpr UINT kFatalStatus = 101;
 
 void write_all(HANDLE handle, std::string_view text) {
     while (!text.empty()) {
@@ -38,8 +38,8 @@ void fatal(std::string_view text) {
         write_all(error_stream, message);
     }
     // TerminateProcess, not ExitProcess: no DLL detach notifications, no exit handlers.
-    ::TerminateProcess(::GetCurrentProcess(), fatal_status);
-    ::ExitProcess(fatal_status);  // only if terminating ourselves was refused
+    ::TerminateProcess(::GetCurrentProcess(), kFatalStatus);
+    ::ExitProcess(kFatalStatus);  // only if terminating ourselves was refused
 }
 
 }  // namespace ventarol::platform

@@ -11,7 +11,7 @@ namespace ventarol::platform {
 namespace {
 
 // One WriteFile call takes a DWORD count; larger packages go in pieces.
-constexpr std::size_t max_write = 1U << 30;
+constexpr std::size_t kMaxWrite = 1U << 30;
 
 OsError last_error() {
     return static_cast<OsError>(::GetLastError());
@@ -31,7 +31,7 @@ class Win32File final : public WritableFile {
     OsResult<void> write_all(std::span<const std::uint8_t> bytes) override {
         while (!bytes.empty()) {
             DWORD written = 0;
-            const auto piece = static_cast<DWORD>(std::min(bytes.size(), max_write));
+            const auto piece = static_cast<DWORD>(std::min(bytes.size(), kMaxWrite));
             if (!::WriteFile(handle_, bytes.data(), piece, &written, nullptr)) {
                 return std::unexpected(last_error());
             }

@@ -6,7 +6,7 @@ namespace ventarol::platform {
 
 namespace {
 
-constexpr std::size_t bytes_per_pixel = 4;
+constexpr std::size_t kBytesPerPixel = 4;
 
 struct IconDestroyer {
     void operator()(HICON icon) const { ::DestroyIcon(icon); }
@@ -42,7 +42,7 @@ class GdiBitmap final : public IconBitmap {
     std::size_t read_rows(IconSize size, std::span<std::uint8_t> out) const override {
         if (size.width < 1 || size.height < 1 ||
             out.size() < static_cast<std::size_t>(size.width) *
-                             static_cast<std::size_t>(size.height) * bytes_per_pixel) {
+                             static_cast<std::size_t>(size.height) * kBytesPerPixel) {
             return 0;
         }
         const ScreenDc screen;

@@ -52,30 +52,30 @@ long launch(std::string_view verb, const std::filesystem::path& program,
 long launch_code_for(OsError error, const std::filesystem::path& /*program*/) {
     switch (static_cast<DWORD>(error)) {
         case ERROR_FILE_NOT_FOUND:
-            return launch_code::file_not_found;
+            return launch_code::kFileNotFound;
         case ERROR_PATH_NOT_FOUND:
         case ERROR_INVALID_DRIVE:
         case ERROR_BAD_NETPATH:
-            return launch_code::path_not_found;
+            return launch_code::kPathNotFound;
         case ERROR_ACCESS_DENIED:
-            return launch_code::access_denied;
+            return launch_code::kAccessDenied;
         case ERROR_NOT_ENOUGH_MEMORY:
         case ERROR_OUTOFMEMORY:
-            return launch_code::out_of_memory;
+            return launch_code::kOutOfMemory;
         case ERROR_BAD_FORMAT:
         case ERROR_BAD_EXE_FORMAT:
-            return launch_code::bad_format;
+            return launch_code::kBadFormat;
         case ERROR_SHARING_VIOLATION:
-            return launch_code::sharing_violation;
+            return launch_code::kSharingViolation;
         case ERROR_NO_ASSOCIATION:
-            return launch_code::no_association;
+            return launch_code::kNoAssociation;
         case ERROR_DDE_FAIL:
-            return launch_code::dde_failed;
+            return launch_code::kDdeFailed;
         case ERROR_DLL_NOT_FOUND:
         case ERROR_MOD_NOT_FOUND:
-            return launch_code::dll_not_found;
+            return launch_code::kDllNotFound;
         default:
-            return launch_code::out_of_resources;
+            return launch_code::kOutOfResources;
     }
 }
 

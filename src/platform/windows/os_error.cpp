@@ -16,7 +16,7 @@ struct LocalFreeDeleter {
     void operator()(wchar_t* text) const { ::LocalFree(text); }
 };
 
-constexpr std::wstring_view trailing_space = L" \t\r\n";
+constexpr std::wstring_view kTrailingSpace = L" \t\r\n";
 
 }  // namespace
 
@@ -30,7 +30,7 @@ std::string system_message(unsigned long code) {
         return "Unknown error " + std::to_string(code);
     }
     std::wstring_view message{buffer, length};
-    message.remove_suffix(message.size() - (message.find_last_not_of(trailing_space) + 1));
+    message.remove_suffix(message.size() - (message.find_last_not_of(kTrailingSpace) + 1));
     return to_utf8(message);
 }
 
