@@ -27,11 +27,11 @@ int main(int argc, char** argv) {
     updater.ca_file = argv[2];
     const long count = std::strtol(argv[3], nullptr, 10);
 
-    async::ThreadPool pool(2);
-    http::IoLoop loop(pool);
+    base::async::ThreadPool pool(2);
+    base::http::IoLoop loop(pool);
     const auto start = std::chrono::steady_clock::now();
     for (long i = 0; i < count; ++i) {
-        auto result = async::block_on(update::check_for_update(updater, loop));
+        auto result = base::async::block_on(update::check_for_update(updater, loop));
         if (!result || !*result) {
             std::fprintf(stderr, "check %ld: %s\n", i,
                          result ? "no update" : result.error().text.c_str());

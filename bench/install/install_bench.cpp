@@ -50,10 +50,10 @@ int main(int argc, char** argv) {
     const std::string pubkey = base64_of_file(argv[4]);
 
     const auto start = std::chrono::steady_clock::now();
-    async::ThreadPool pool(2);
-    http::IoLoop loop(pool);
+    base::async::ThreadPool pool(2);
+    base::http::IoLoop loop(pool);
     auto package =
-        async::block_on(update::download_verified_package(loop, available, pubkey, false));
+        base::async::block_on(update::download_verified_package(loop, available, pubkey, false));
     if (!package) {
         std::fprintf(stderr, "%s\n", package.error().text.c_str());
         return 1;

@@ -13,7 +13,7 @@ namespace ventarol::commands {
 
 // `verificar_atualizacao`: the version text of the available update, nullopt when there is
 // none, or the error text of the updater construction or the check. Downloads nothing.
-async::Task<base::Result<std::optional<std::string>>> verificar_atualizacao(
-    shell::AppHandle app, http::LoopHandle loop, UpdateEnvironment environment);
+base::async::Task<base::Result<std::optional<std::string>>> verificar_atualizacao(
+    shell::AppHandle app, base::http::LoopHandle loop, UpdateEnvironment environment);
 
 }  // namespace ventarol::commands

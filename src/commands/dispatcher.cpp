@@ -12,13 +12,13 @@ namespace {
 // A command task: owns the call, runs the command body and answers with its outcome. It holds a
 // handle on the loop, not the loop: a task still pending when the program closes goes on after
 // the loop is gone, and then fails at once.
-async::Task<void> run_check(shell::CommandCall call, http::LoopHandle loop,
+base::async::Task<void> run_check(shell::CommandCall call, base::http::LoopHandle loop,
                             UpdateEnvironment environment) {
     auto outcome = co_await verificar_atualizacao(call.app, loop, std::move(environment));
     call.responder.respond(encode_outcome(outcome));
 }
 
-async::Task<void> run_install(shell::CommandCall call, http::LoopHandle loop,
+base::async::Task<void> run_install(shell::CommandCall call, base::http::LoopHandle loop,
                               UpdateEnvironment environment) {
     auto outcome = co_await instalar_atualizacao(call.app, loop, std::move(environment));
     call.responder.respond(encode_outcome(outcome));
@@ -26,16 +26,16 @@ async::Task<void> run_install(shell::CommandCall call, http::LoopHandle loop,
 
 }  // namespace
 
-Dispatcher::Dispatcher(async::ThreadPool& pool, http::IoLoop& loop, UpdateEnvironment environment)
+Dispatcher::Dispatcher(base::async::ThreadPool& pool, base::http::IoLoop& loop, UpdateEnvironment environment)
     : pool_(&pool), loop_(&loop), environment_(std::move(environment)) {}
 
 bool Dispatcher::operator()(shell::CommandCall& call) const {
     if (call.name == kCheckCommand) {
-        async::spawn(*pool_, run_check(std::move(call), *loop_, environment_));
+        base::async::spawn(*pool_, run_check(std::move(call), *loop_, environment_));
         return true;
     }
     if (call.name == kInstallCommand) {
-        async::spawn(*pool_, run_install(std::move(call), *loop_, environment_));
+        base::async::spawn(*pool_, run_install(std::move(call), *loop_, environment_));
         return true;
     }
     if (call.name == kVersionCommand) {

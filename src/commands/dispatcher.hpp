@@ -19,7 +19,7 @@ using settings::kVersionCommand;
 // task it starts, and `loop` every call of the dispatcher (the tasks need not finish first).
 class Dispatcher {
   public:
-    Dispatcher(async::ThreadPool& pool, http::IoLoop& loop, UpdateEnvironment environment = {});
+    Dispatcher(base::async::ThreadPool& pool, base::http::IoLoop& loop, UpdateEnvironment environment = {});
 
     // Returns true when the name is one of the three commands (compared byte for byte): the
     // call has then been answered or taken over by a task that answers it. Returns false
@@ -27,8 +27,8 @@ class Dispatcher {
     bool operator()(shell::CommandCall& call) const;
 
   private:
-    async::ThreadPool* pool_;
-    http::IoLoop* loop_;
+    base::async::ThreadPool* pool_;
+    base::http::IoLoop* loop_;
     UpdateEnvironment environment_;
 };
 

@@ -19,7 +19,7 @@
 
 namespace ventarol::update {
 
-using http::Headers;
+using base::http::Headers;
 
 // Asked by the installer hand-off before it writes the installer file and again right before
 // it starts the installer: a hold that keeps the application from ending until the process

@@ -21,7 +21,7 @@ constexpr std::string_view kUnknownStatus = "<unknown status code>";
 // The failure of a status other than 2xx: `Download request failed with status: 404 Not Found`,
 // backquotes included.
 std::string status_failure(long status) {
-    const auto phrase = http::reason_phrase(status);
+    const auto phrase = base::http::reason_phrase(status);
     return "`" + std::string(kStatusFailurePrefix) + std::to_string(status) + " " +
            std::string(phrase ? *phrase : kUnknownStatus) + "`";
 }
@@ -32,7 +32,7 @@ std::string status_failure(long status) {
 constexpr std::size_t kWakeEvery = 256 * 1024;
 
 // The package buffer as the I/O thread's body sink: each piece is appended where it stays.
-class PackageSink final : public http::BodySink {
+class PackageSink final : public base::http::BodySink {
   public:
     explicit PackageSink(PackageBuffer buffer)
         : buffer_(std::move(buffer)), data_(buffer_.data()) {}
@@ -56,11 +56,11 @@ class PackageSink final : public http::BodySink {
 
 }  // namespace
 
-async::Task<base::Result<PackageBuffer>> download_package(
-    http::LoopHandle loop, const AvailableUpdate& update, ProgressObserver on_progress,
+base::async::Task<base::Result<PackageBuffer>> download_package(
+    base::http::LoopHandle loop, const AvailableUpdate& update, ProgressObserver on_progress,
     FinishObserver on_finish, std::size_t limit, ReceivedObserver on_received) {
     // 1. The client: the updater's User-Agent, no time limit, the update's proxy and CA file.
-    VENTAROL_CO_TRY(client, http::Client::make(loop, http::Options{
+    VENTAROL_CO_TRY(client, base::http::Client::make(loop, base::http::Options{
                                                          .user_agent = updater_user_agent(),
                                                          .timeout = std::nullopt,
                                                          .proxy = update.request.proxy,
@@ -70,7 +70,7 @@ async::Task<base::Result<PackageBuffer>> download_package(
     // 2. One GET, no retry; Accept added unless the extra headers carry one.
     VENTAROL_CO_TRY(response, co_await client->get(
                                   update.download_url,
-                                  http::with_default_header(update.request.headers, kAcceptHeader,
+                                  base::http::with_default_header(update.request.headers, kAcceptHeader,
                                                             kPackageMediaType)));
 
     // 3. Only a 2xx status is a package.
@@ -81,7 +81,7 @@ async::Task<base::Result<PackageBuffer>> download_package(
     // 4. The announced total, reported to the observer only.
     std::optional<std::uint64_t> total;
     if (auto length = response->header("Content-Length")) {
-        total = http::parse_content_length(*length);
+        total = base::http::parse_content_length(*length);
     }
 
     // 5. The body, piece by piece, into one buffer that started empty. The I/O thread appends
@@ -113,7 +113,7 @@ async::Task<base::Result<PackageBuffer>> download_package(
     co_return sink->take();
 }
 
-async::Task<base::Result<PackageBuffer>> download_package(http::LoopHandle loop,
+base::async::Task<base::Result<PackageBuffer>> download_package(base::http::LoopHandle loop,
                                                           const AvailableUpdate& update,
                                                           ProgressObserver on_progress,
                                                           FinishObserver on_finish,
@@ -121,7 +121,7 @@ async::Task<base::Result<PackageBuffer>> download_package(http::LoopHandle loop,
     return download_package(loop, update, std::move(on_progress), std::move(on_finish), limit, {});
 }
 
-async::Task<base::Result<PackageBuffer>> download_package(http::LoopHandle loop,
+base::async::Task<base::Result<PackageBuffer>> download_package(base::http::LoopHandle loop,
                                                           const AvailableUpdate& update,
                                                           ProgressObserver on_progress,
                                                           FinishObserver on_finish) {
@@ -129,7 +129,7 @@ async::Task<base::Result<PackageBuffer>> download_package(http::LoopHandle loop,
                             PackageBuffer::kDefaultLimit, {});
 }
 
-async::Task<base::Result<PackageBuffer>> download_verified_package(http::LoopHandle loop,
+base::async::Task<base::Result<PackageBuffer>> download_verified_package(base::http::LoopHandle loop,
                                                                    const AvailableUpdate& update,
                                                                    std::string pubkey_base64,
                                                                    bool require_signed_version) {

@@ -12,7 +12,7 @@
 
 #include "base/error.hpp"
 
-namespace ventarol::async {
+namespace ventarol::base::async {
 namespace {
 
 using base::Result;
@@ -174,4 +174,4 @@ TEST(BlockOn, WaitsForATaskThatEndsOnAnotherThread) {
 }
 
 }  // namespace
-}  // namespace ventarol::async
+}  // namespace ventarol::base::async

@@ -18,10 +18,10 @@
 #include "test_support/test_server.hpp"
 #include "test_support/wait.hpp"
 
-namespace ventarol::http {
+namespace ventarol::base::http {
 namespace {
 
-using async::block_on;
+using base::async::block_on;
 using Bytes = std::vector<std::uint8_t>;
 using test_support::TestServer;
 
@@ -108,7 +108,7 @@ class HttpClient : public ::testing::Test {
 
     static TestServer& server() { return *server_; }
 
-    async::ThreadPool pool_{2};
+    base::async::ThreadPool pool_{2};
     IoLoop loop_{pool_};
 
   private:
@@ -348,9 +348,9 @@ TEST_F(HttpClient, ConcurrentRequestsShareOneLoop) {
     const auto http = client();
     for (int i = 0; i < kRequests; ++i) {
         const std::string path = i % 3 == 0 ? "/big/chunked" : "/hello";
-        async::spawn(pool_,
+        base::async::spawn(pool_,
                      [](Client c, std::string p, std::string href, std::mutex& m, auto& out,
-                        std::latch& done) -> async::Task<> {
+                        std::latch& done) -> base::async::Task<> {
                          auto response = co_await c.get(url(href), {});
                          base::Result<Bytes> body = std::unexpected(base::Error{});
                          if (response) {
@@ -388,7 +388,7 @@ TEST_F(HttpClient, DroppingAResponseMidBodyCancelsTheTransfer) {
 }
 
 TEST_F(HttpClient, StoppingTheLoopFailsPendingRequests) {
-    auto pool = std::make_unique<async::ThreadPool>(2);
+    auto pool = std::make_unique<base::async::ThreadPool>(2);
     auto loop = std::make_unique<IoLoop>(*pool);
     Options options;
     options.ca_file = server().ca_file();
@@ -397,7 +397,7 @@ TEST_F(HttpClient, StoppingTheLoopFailsPendingRequests) {
     const auto head_href = server().url("/slow/head");
     std::optional<base::Result<Response>> result;
     std::latch done(1);
-    async::spawn(*pool, [](Client c, std::string href, auto& out, std::latch& s) -> async::Task<> {
+    base::async::spawn(*pool, [](Client c, std::string href, auto& out, std::latch& s) -> base::async::Task<> {
         out.emplace(co_await c.get(url(href), {}));
         s.count_down();
     }(http, head_href, result, done));
@@ -424,4 +424,4 @@ TEST_F(HttpClient, StoppingTheLoopFailsPendingRequests) {
 }
 
 }  // namespace
-}  // namespace ventarol::http
+}  // namespace ventarol::base::http

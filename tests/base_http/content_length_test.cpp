@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace ventarol::http {
+namespace ventarol::base::http {
 namespace {
 
 TEST(ContentLength, CountsOnlyPlainUnsigned64BitNumbers) {
@@ -38,4 +38,4 @@ TEST(ContentLength, CountsOnlyPlainUnsigned64BitNumbers) {
 }
 
 }  // namespace
-}  // namespace ventarol::http
+}  // namespace ventarol::base::http

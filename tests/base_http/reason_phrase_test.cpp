@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace ventarol::http {
+namespace ventarol::base::http {
 namespace {
 
 TEST(ReasonPhrase, StandardPhrasesAndUnknownCodes) {
@@ -32,4 +32,4 @@ TEST(ReasonPhrase, StandardPhrasesAndUnknownCodes) {
 }
 
 }  // namespace
-}  // namespace ventarol::http
+}  // namespace ventarol::base::http

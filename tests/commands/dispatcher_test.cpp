@@ -135,8 +135,8 @@ class DispatcherTest : public ::testing::Test {
     std::size_t first_request_ = 0;
     Installed installed_;
     bool install_succeeds_ = false;
-    async::ThreadPool pool{2};
-    http::IoLoop loop{pool};
+    base::async::ThreadPool pool{2};
+    base::http::IoLoop loop{pool};
     Dispatcher dispatcher{pool, loop, environment()};
 };
 

@@ -40,8 +40,8 @@ struct Runtime {
     explicit Runtime(commands::UpdateEnvironment environment)
         : dispatcher{pool, *loop, std::move(environment)} {}
 
-    async::ThreadPool pool{2};
-    std::unique_ptr<http::IoLoop> loop = std::make_unique<http::IoLoop>(pool);
+    base::async::ThreadPool pool{2};
+    std::unique_ptr<base::http::IoLoop> loop = std::make_unique<base::http::IoLoop>(pool);
     commands::Dispatcher dispatcher;
 };
 

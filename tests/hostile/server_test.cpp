@@ -132,8 +132,8 @@ class HostileServerTest : public ::testing::Test {
 
     RecordingOs os_;
     std::size_t seen_requests_ = server_->requests().size();
-    async::ThreadPool pool_{2};
-    http::IoLoop loop_{pool_};
+    base::async::ThreadPool pool_{2};
+    base::http::IoLoop loop_{pool_};
     commands::Dispatcher dispatcher_{
         pool_, loop_, [this] {
             commands::UpdateEnvironment environment;
@@ -445,7 +445,7 @@ TEST_F(HostileServerTest, PackageBoundCountsDecodedBytes) {
     update.currentVersion = "1.0.3";
     update.download_url = base::Url::parse(url("/bomb")).value();
     update.request.ca_file = server_->ca_file();
-    auto package = async::block_on(update::download_package(loop_, update, {}, {}, 1 << 20));
+    auto package = base::async::block_on(update::download_package(loop_, update, {}, {}, 1 << 20));
     ASSERT_FALSE(package);
     EXPECT_EQ(package.error().text, "the update package is larger than 1 MiB");
 }

@@ -83,7 +83,7 @@ class CheckTest : public ::testing::Test {
     }
 
     base::Result<std::optional<AvailableUpdate>> check(const Updater& updater) {
-        return async::block_on(check_for_update(updater, loop));
+        return base::async::block_on(check_for_update(updater, loop));
     }
 
     // The requests the server received since the test (or the last call) began.
@@ -105,8 +105,8 @@ class CheckTest : public ::testing::Test {
 
     static inline std::unique_ptr<TestServer> server_;
     std::size_t first_request_ = 0;
-    async::ThreadPool pool{2};
-    http::IoLoop loop{pool};
+    base::async::ThreadPool pool{2};
+    base::http::IoLoop loop{pool};
 };
 
 // The text that the check gives, or "no update" / "update VERSION".
@@ -167,7 +167,7 @@ TEST_F(CheckTest, ConnectionErrorsAreRememberedAcrossOtherFailures) {
     auto result = check(updater_for({kUnreachable, url("/500")}));
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().text,
-              std::string{http::kSendError} + " for url (" + kUnreachable + ")");
+              std::string{base::http::kSendError} + " for url (" + kUnreachable + ")");
 }
 
 TEST_F(CheckTest, RefusesARedirectFromHttpsToHttp) {

@@ -74,7 +74,7 @@ class DownloadTest : public ::testing::Test {
 
     base::Result<PackageBuffer> download(const AvailableUpdate& update, Observed& observed,
                                          std::size_t limit = PackageBuffer::kDefaultLimit) {
-        return async::block_on(download_package(
+        return base::async::block_on(download_package(
             loop_, update,
             [&](std::size_t length, std::optional<std::uint64_t> total) {
                 observed.progress.emplace_back(length, total);
@@ -84,8 +84,8 @@ class DownloadTest : public ::testing::Test {
 
     const char* saved_tmpdir_ = nullptr;
     fs::path tmp_;
-    async::ThreadPool pool_{2};
-    http::IoLoop loop_{pool_};
+    base::async::ThreadPool pool_{2};
+    base::http::IoLoop loop_{pool_};
 };
 
 TEST_F(DownloadTest, ReceivesTheWholeBodyWithItsHeadersAndReportsProgress) {
@@ -265,7 +265,7 @@ TEST_F(DownloadTest, VerifiedDownloadChecksTheSignatureOfWhatArrived) {
     for (const auto& c : cases) {
         AvailableUpdate update = update_for(server, c.path);
         update.signature = c.signature;
-        auto package = async::block_on(download_verified_package(loop_, update, c.key, false));
+        auto package = base::async::block_on(download_verified_package(loop_, update, c.key, false));
         if (c.error.empty()) {
             ASSERT_TRUE(package.has_value()) << c.path << ": " << package.error().text;
             EXPECT_TRUE(std::ranges::equal(package->span(), generated(300000)));

@@ -43,8 +43,8 @@ int main() {
 
     test_support::Answers answers;
 
-    async::ThreadPool pool{2};
-    http::IoLoop loop{pool};
+    base::async::ThreadPool pool{2};
+    base::http::IoLoop loop{pool};
     const commands::Dispatcher dispatcher{pool, loop};
     shell::CommandCall call{.name = std::string{commands::kInstallCommand},
                             .arguments = "{}",

@@ -45,9 +45,9 @@ int run_check(std::span<const std::string_view> args) {
         return ready.error();
     }
 
-    async::ThreadPool pool{1};
-    http::IoLoop loop{pool};
-    auto result = async::block_on(update::check_for_update(*ready, loop));
+    base::async::ThreadPool pool{1};
+    base::http::IoLoop loop{pool};
+    auto result = base::async::block_on(update::check_for_update(*ready, loop));
     if (!result) {
         return fail(result.error());
     }

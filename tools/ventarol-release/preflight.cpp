@@ -74,9 +74,9 @@ int run_preflight(std::span<const std::string_view> args) {
         return ready.error();
     }
 
-    async::ThreadPool pool{1};
-    http::IoLoop loop{pool};
-    auto found = async::block_on(update::check_for_update(*ready, loop));
+    base::async::ThreadPool pool{1};
+    base::http::IoLoop loop{pool};
+    auto found = base::async::block_on(update::check_for_update(*ready, loop));
     if (!found) {
         return fail(found.error());
     }
@@ -86,7 +86,7 @@ int run_preflight(std::span<const std::string_view> args) {
     }
     const update::AvailableUpdate& update = **found;
 
-    auto package = async::block_on(update::download_package(
+    auto package = base::async::block_on(update::download_package(
         loop, update, [](std::size_t, std::optional<std::uint64_t>) {}, [] {}));
     if (!package) {
         return fail(package.error());

@@ -14,10 +14,10 @@
 
 int main(int argc, char** argv) {
     using namespace ventarol;
-    http::init_library();  // before any thread starts
+    base::http::init_library();  // before any thread starts
     // The task runtime of the update commands lives as long as the process.
-    async::ThreadPool pool;
-    http::IoLoop io_loop{pool};
+    base::async::ThreadPool pool;
+    base::http::IoLoop io_loop{pool};
     const int status = app::start(app::StartupPieces{
         .backend = shell::gtk::backend(std::vector<std::string>(argv, argv + argc)),
         .updater_init = app::validate_updater_settings,

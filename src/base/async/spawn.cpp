@@ -4,7 +4,7 @@
 
 #include "base/async/task.hpp"
 
-namespace ventarol::async {
+namespace ventarol::base::async {
 
 namespace {
 
@@ -30,4 +30,4 @@ void spawn(ThreadPool& pool, Task<void> task) {
     run_detached(pool, std::move(task));
 }
 
-}  // namespace ventarol::async
+}  // namespace ventarol::base::async

@@ -16,7 +16,7 @@
 
 #include "base/async/thread_pool.hpp"
 
-namespace ventarol::async {
+namespace ventarol::base::async {
 
 template <class T = void>
 class Task;
@@ -223,4 +223,4 @@ T block_on(Task<T> task) {
     }
 }
 
-}  // namespace ventarol::async
+}  // namespace ventarol::base::async

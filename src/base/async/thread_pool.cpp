@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace ventarol::async {
+namespace ventarol::base::async {
 
 ThreadPool::ThreadPool(unsigned threads) {
     threads_.reserve(std::max(threads, 1U));
@@ -49,4 +49,4 @@ void ThreadPool::work() {
     }
 }
 
-}  // namespace ventarol::async
+}  // namespace ventarol::base::async

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-namespace ventarol::async {
+namespace ventarol::base::async {
 
 // A fixed set of worker threads that run posted jobs in order of posting.
 // The destructor runs every job still queued (and those they post), then joins.
@@ -47,4 +47,4 @@ class ThreadPool {
     std::vector<std::thread> threads_;
 };
 
-}  // namespace ventarol::async
+}  // namespace ventarol::base::async

@@ -12,7 +12,7 @@
 #include "platform/system_proxy.hpp"
 #include "platform/system_roots.hpp"
 
-namespace ventarol::http {
+namespace ventarol::base::http {
 
 namespace {
 
@@ -157,7 +157,7 @@ base::Result<std::shared_ptr<detail::Transfer>> make_transfer(
     return transfer;
 }
 
-async::Task<base::Result<Response>> send_get(std::shared_ptr<detail::LoopCore> core,
+base::async::Task<base::Result<Response>> send_get(std::shared_ptr<detail::LoopCore> core,
                                              std::shared_ptr<const Options> options, base::Url url,
                                              Headers headers) {
     VENTAROL_CO_TRY(transfer, make_transfer(core, *options, url, headers));
@@ -180,8 +180,8 @@ Client::Client(std::shared_ptr<detail::LoopCore> core, Options options)
     : core_(std::move(core)), options_(std::make_shared<const Options>(std::move(options))) {}
 
 // The coroutine gets its own copies, so the task may outlive this client and `url`.
-async::Task<base::Result<Response>> Client::get(const base::Url& url, Headers headers) const {
+base::async::Task<base::Result<Response>> Client::get(const base::Url& url, Headers headers) const {
     return send_get(core_, options_, url, std::move(headers));
 }
 
-}  // namespace ventarol::http
+}  // namespace ventarol::base::http

@@ -11,7 +11,7 @@
 #include "base/http/response.hpp"
 #include "base/url.hpp"
 
-namespace ventarol::http {
+namespace ventarol::base::http {
 
 // The client's error texts; each is followed by " for url (" + URL + ")" when the URL is known.
 inline constexpr std::string_view kBuilderError = "builder error";
@@ -41,7 +41,7 @@ class Client {
 
     // Sends a GET and completes once the status line and headers of the final response have
     // arrived (or at the latest with the first piece of its body).
-    async::Task<base::Result<Response>> get(const base::Url& url, Headers headers) const;
+    base::async::Task<base::Result<Response>> get(const base::Url& url, Headers headers) const;
 
     const Options& options() const { return *options_; }
 
@@ -52,4 +52,4 @@ class Client {
     std::shared_ptr<const Options> options_;
 };
 
-}  // namespace ventarol::http
+}  // namespace ventarol::base::http

@@ -5,7 +5,7 @@
 
 #include "base/ascii.hpp"
 
-namespace ventarol::http {
+namespace ventarol::base::http {
 
 namespace {
 
@@ -40,4 +40,4 @@ std::optional<std::uint64_t> parse_content_length(std::string_view value) {
     return total;
 }
 
-}  // namespace ventarol::http
+}  // namespace ventarol::base::http

@@ -6,7 +6,7 @@
 
 #include "base/http/client.hpp"
 
-namespace ventarol::http::detail {
+namespace ventarol::base::http::detail {
 
 namespace {
 
@@ -75,4 +75,4 @@ std::string failure_text(CURLcode code, bool headers_received, std::string_view 
     return with_url(message(classify(code), headers_received), url);
 }
 
-}  // namespace ventarol::http::detail
+}  // namespace ventarol::base::http::detail

@@ -4,7 +4,7 @@
 
 #include "base/ascii.hpp"
 
-namespace ventarol::http {
+namespace ventarol::base::http {
 
 bool same_header_name(std::string_view a, std::string_view b) {
     return base::equals_ignoring_ascii_case(a, b);
@@ -19,4 +19,4 @@ Headers with_default_header(Headers headers, std::string_view name, std::string_
     return headers;
 }
 
-}  // namespace ventarol::http
+}  // namespace ventarol::base::http

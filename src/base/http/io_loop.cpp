@@ -6,7 +6,7 @@
 #include "base/http/loop_core.hpp"
 #include "base/http/transfer.hpp"
 
-namespace ventarol::http {
+namespace ventarol::base::http {
 
 namespace detail {
 
@@ -15,7 +15,7 @@ namespace {
 constexpr int kPollMillis = 1000;
 }  // namespace
 
-LoopCore::LoopCore(async::ThreadPool& pool) : pool_(pool) {
+LoopCore::LoopCore(base::async::ThreadPool& pool) : pool_(pool) {
     init_library();
     multi_.reset(curl_multi_init());
 }
@@ -154,7 +154,7 @@ void init_library() {
     std::call_once(done, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-IoLoop::IoLoop(async::ThreadPool& pool)
+IoLoop::IoLoop(base::async::ThreadPool& pool)
     : core_(std::make_shared<detail::LoopCore>(pool)), thread_([core = core_] { core->run(); }) {}
 
 IoLoop::~IoLoop() {
@@ -162,4 +162,4 @@ IoLoop::~IoLoop() {
     thread_.join();
 }
 
-}  // namespace ventarol::http
+}  // namespace ventarol::base::http

@@ -5,7 +5,7 @@
 
 #include "base/async/thread_pool.hpp"
 
-namespace ventarol::http {
+namespace ventarol::base::http {
 
 namespace detail {
 class LoopCore;
@@ -22,7 +22,7 @@ void init_library();
 // error.
 class IoLoop {
   public:
-    explicit IoLoop(async::ThreadPool& pool);
+    explicit IoLoop(base::async::ThreadPool& pool);
     ~IoLoop();
 
     IoLoop(const IoLoop&) = delete;
@@ -50,4 +50,4 @@ class LoopHandle {
     std::shared_ptr<detail::LoopCore> core_;
 };
 
-}  // namespace ventarol::http
+}  // namespace ventarol::base::http

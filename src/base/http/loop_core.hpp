@@ -10,7 +10,7 @@
 #include "base/async/thread_pool.hpp"
 #include "base/http/curl_handles.hpp"
 
-namespace ventarol::http::detail {
+namespace ventarol::base::http::detail {
 
 class Transfer;
 
@@ -18,13 +18,13 @@ class Transfer;
 // over as commands; only the I/O thread touches the multi handle and the transfers in it.
 class LoopCore {
   public:
-    explicit LoopCore(async::ThreadPool& pool);
+    explicit LoopCore(base::async::ThreadPool& pool);
     ~LoopCore();
 
     LoopCore(const LoopCore&) = delete;
     LoopCore& operator=(const LoopCore&) = delete;
 
-    async::ThreadPool& pool() const { return pool_; }
+    base::async::ThreadPool& pool() const { return pool_; }
 
     // Any thread. Each returns false once the loop has stopped.
     bool start(std::shared_ptr<Transfer> transfer);
@@ -50,7 +50,7 @@ class LoopCore {
     void finish_completed();
     void fail_everything(std::vector<Command>& queued);
 
-    async::ThreadPool& pool_;
+    base::async::ThreadPool& pool_;
     MultiHandle multi_;
 
     std::mutex mutex_;
@@ -61,4 +61,4 @@ class LoopCore {
     std::unordered_map<CURL*, std::shared_ptr<Transfer>> active_;
 };
 
-}  // namespace ventarol::http::detail
+}  // namespace ventarol::base::http::detail

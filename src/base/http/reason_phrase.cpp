@@ -4,7 +4,7 @@
 #include <array>
 #include <utility>
 
-namespace ventarol::http {
+namespace ventarol::base::http {
 
 namespace {
 
@@ -85,4 +85,4 @@ std::optional<std::string_view> reason_phrase(long status) {
     return found->second;
 }
 
-}  // namespace ventarol::http
+}  // namespace ventarol::base::http

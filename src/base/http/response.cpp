@@ -5,7 +5,7 @@
 
 #include "base/http/transfer.hpp"
 
-namespace ventarol::http {
+namespace ventarol::base::http {
 
 Response::Response(long status, base::Url url, Headers headers,
                    std::shared_ptr<detail::Transfer> transfer)
@@ -47,7 +47,7 @@ std::optional<std::string> Response::header(std::string_view name) const {
     return last->second;
 }
 
-async::Task<base::Result<std::optional<std::vector<std::uint8_t>>>> Response::next_chunk() {
+base::async::Task<base::Result<std::optional<std::vector<std::uint8_t>>>> Response::next_chunk() {
     if (!transfer_) {
         co_return std::nullopt;
     }
@@ -60,14 +60,14 @@ void Response::write_body_to(std::shared_ptr<BodySink> sink) {
     }
 }
 
-async::Task<base::Result<BodyWritten>> Response::body_written(std::uint64_t at_least) {
+base::async::Task<base::Result<BodyWritten>> Response::body_written(std::uint64_t at_least) {
     if (!transfer_) {
         co_return BodyWritten{.bytes = 0, .complete = true};
     }
     co_return co_await transfer_->written_at_least(at_least);
 }
 
-async::Task<base::Result<std::vector<std::uint8_t>>> Response::read_all(std::size_t limit,
+base::async::Task<base::Result<std::vector<std::uint8_t>>> Response::read_all(std::size_t limit,
                                                                         std::string limit_error) {
     std::vector<std::uint8_t> body;
     for (;;) {
@@ -82,4 +82,4 @@ async::Task<base::Result<std::vector<std::uint8_t>>> Response::read_all(std::siz
     }
 }
 
-}  // namespace ventarol::http
+}  // namespace ventarol::base::http

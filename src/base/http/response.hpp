@@ -15,7 +15,7 @@
 #include "base/http/headers.hpp"
 #include "base/url.hpp"
 
-namespace ventarol::http {
+namespace ventarol::base::http {
 
 namespace detail {
 class Transfer;
@@ -61,7 +61,7 @@ class Response {
 
     // The next piece of the body as it arrives; nullopt at the end; the client's error text on
     // failure. Call again only after the previous call has completed.
-    async::Task<base::Result<std::optional<std::vector<std::uint8_t>>>> next_chunk();
+    base::async::Task<base::Result<std::optional<std::vector<std::uint8_t>>>> next_chunk();
 
     // From now on the body goes to `sink` on the I/O thread, starting with whatever has arrived
     // and not been pulled. Call at most once; next_chunk() is not used afterwards. The sink is
@@ -72,10 +72,10 @@ class Response {
     // transfer has ended: with the bytes taken so far, complete at the body's end; with the
     // client's error text, or the sink's, when the transfer failed. Bytes a sink has taken are
     // not written again, so the reader may look at them while later ones arrive.
-    async::Task<base::Result<BodyWritten>> body_written(std::uint64_t at_least);
+    base::async::Task<base::Result<BodyWritten>> body_written(std::uint64_t at_least);
 
     // The whole body; fails with `limit_error` as the text when it grows past `limit` bytes.
-    async::Task<base::Result<std::vector<std::uint8_t>>> read_all(std::size_t limit,
+    base::async::Task<base::Result<std::vector<std::uint8_t>>> read_all(std::size_t limit,
                                                                   std::string limit_error);
 
   private:
@@ -87,4 +87,4 @@ class Response {
     std::shared_ptr<detail::Transfer> transfer_;
 };
 
-}  // namespace ventarol::http
+}  // namespace ventarol::base::http

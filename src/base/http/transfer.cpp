@@ -9,7 +9,7 @@
 #include "base/http/headers.hpp"
 #include "base/http/loop_core.hpp"
 
-namespace ventarol::http::detail {
+namespace ventarol::base::http::detail {
 
 namespace {
 
@@ -259,4 +259,4 @@ void Transfer::wake_waiter() {
     }
 }
 
-}  // namespace ventarol::http::detail
+}  // namespace ventarol::base::http::detail

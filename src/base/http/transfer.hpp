@@ -15,7 +15,7 @@
 #include "base/http/curl_handles.hpp"
 #include "base/http/response.hpp"
 
-namespace ventarol::http::detail {
+namespace ventarol::base::http::detail {
 
 class LoopCore;
 
@@ -132,4 +132,4 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
     std::optional<base::Error> error_;
 };
 
-}  // namespace ventarol::http::detail
+}  // namespace ventarol::base::http::detail
