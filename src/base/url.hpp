@@ -14,7 +14,7 @@
 namespace ventarol::base {
 
 class Url {
-public:
+  public:
     // Parses `input` against an optional base URL. The error's text is a short message
     // that names what was wrong ("invalid port number", "empty host", ...).
     static Result<Url> parse(std::string_view input, const Url* base = nullptr);
@@ -27,8 +27,8 @@ public:
     std::string_view password() const;
     // The serialised host (domains in ASCII, IPv6 in brackets); nullopt for a null host.
     std::optional<std::string_view> host() const;
-    std::optional<std::uint16_t> port() const;  // nullopt when absent or the default
-    std::string_view path() const;              // serialised path (pathname)
+    std::optional<std::uint16_t> port() const;         // nullopt when absent or the default
+    std::string_view path() const;                     // serialised path (pathname)
     std::optional<std::string_view> query() const;     // without '?'
     std::optional<std::string_view> fragment() const;  // without '#'
 
@@ -37,7 +37,7 @@ public:
 
     friend bool operator==(const Url& a, const Url& b) { return a.href_ == b.href_; }
 
-private:
+  private:
     // The serialisation plus the offsets of its components; filled by the parser.
     std::string href_;
     std::uint32_t scheme_end_ = 0;      // index of ':'

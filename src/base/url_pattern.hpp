@@ -12,7 +12,7 @@
 namespace ventarol::base {
 
 class UrlPattern {
-public:
+  public:
     // Fails for an invalid scheme or host, or a path pattern other than "/*".
     static Result<UrlPattern> create(std::string_view scheme, std::string_view host,
                                      std::string_view path_pattern);
@@ -24,7 +24,7 @@ public:
     const std::string& scheme() const { return scheme_; }
     const std::string& host() const { return host_; }
 
-private:
+  private:
     std::string scheme_;
     std::string host_;
 };

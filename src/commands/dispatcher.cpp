@@ -13,20 +13,21 @@ namespace {
 // handle on the loop, not the loop: a task still pending when the program closes goes on after
 // the loop is gone, and then fails at once.
 base::async::Task<void> run_check(shell::CommandCall call, base::http::LoopHandle loop,
-                            UpdateEnvironment environment) {
+                                  UpdateEnvironment environment) {
     auto outcome = co_await verificar_atualizacao(call.app, loop, std::move(environment));
     call.responder.respond(encode_outcome(outcome));
 }
 
 base::async::Task<void> run_install(shell::CommandCall call, base::http::LoopHandle loop,
-                              UpdateEnvironment environment) {
+                                    UpdateEnvironment environment) {
     auto outcome = co_await instalar_atualizacao(call.app, loop, std::move(environment));
     call.responder.respond(encode_outcome(outcome));
 }
 
 }  // namespace
 
-Dispatcher::Dispatcher(base::async::ThreadPool& pool, base::http::IoLoop& loop, UpdateEnvironment environment)
+Dispatcher::Dispatcher(base::async::ThreadPool& pool, base::http::IoLoop& loop,
+                       UpdateEnvironment environment)
     : pool_(&pool), loop_(&loop), environment_(std::move(environment)) {}
 
 bool Dispatcher::operator()(shell::CommandCall& call) const {

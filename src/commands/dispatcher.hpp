@@ -19,7 +19,8 @@ using settings::kVersionCommand;
 // task it starts, and `loop` every call of the dispatcher (the tasks need not finish first).
 class Dispatcher {
   public:
-    Dispatcher(base::async::ThreadPool& pool, base::http::IoLoop& loop, UpdateEnvironment environment = {});
+    Dispatcher(base::async::ThreadPool& pool, base::http::IoLoop& loop,
+               UpdateEnvironment environment = {});
 
     // Returns true when the name is one of the three commands (compared byte for byte): the
     // call has then been answered or taken over by a task that answers it. Returns false

@@ -12,7 +12,8 @@ namespace ventarol::commands {
 // hands it to the installer. Completes with nothing when there is no update, or with the error
 // text of the first step that fails; after a successful installation it does not complete
 // (the process ends or the application restarts).
-base::async::Task<base::Result<void>> instalar_atualizacao(shell::AppHandle app, base::http::LoopHandle loop,
-                                                     UpdateEnvironment environment);
+base::async::Task<base::Result<void>> instalar_atualizacao(shell::AppHandle app,
+                                                           base::http::LoopHandle loop,
+                                                           UpdateEnvironment environment);
 
 }  // namespace ventarol::commands

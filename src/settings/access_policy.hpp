@@ -43,7 +43,7 @@ struct Permission {
 };
 
 class AccessPolicy {
-public:
+  public:
     using Table = std::map<std::string, std::vector<GrantEntry>, std::less<>>;
     // The label patterns of the granted entries by their text, compiled once.
     using Patterns = std::map<std::string, std::optional<base::WildcardPattern>, std::less<>>;
@@ -64,13 +64,13 @@ public:
     const Table& denied() const { return denied_; }
     const std::vector<Permission>& catalogue() const { return catalogue_; }
 
-private:
-  bool any_matches(const std::vector<std::string>& patterns, std::string_view label) const;
+  private:
+    bool any_matches(const std::vector<std::string>& patterns, std::string_view label) const;
 
-  Table granted_;
-  Table denied_;
-  std::vector<Permission> catalogue_;
-  Patterns patterns_;
+    Table granted_;
+    Table denied_;
+    std::vector<Permission> catalogue_;
+    Patterns patterns_;
 };
 
 // Refusal text handed to the page: "Command {} not allowed by ACL".

@@ -18,7 +18,7 @@ struct Asset {
 };
 
 class PackagedContent {
-public:
+  public:
     using Table = std::map<std::string, std::span<const std::uint8_t>, std::less<>>;
 
     explicit PackagedContent(Table entries) : entries_(std::move(entries)) {}
@@ -36,7 +36,7 @@ public:
 
     const Table& entries() const { return entries_; }
 
-private:
+  private:
     Table entries_;
 };
 

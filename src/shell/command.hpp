@@ -25,7 +25,7 @@ struct CommandResult {
 // Answers a call at most once; safe to use from any thread (the shell delivers the result to
 // the page on the main thread).
 class Responder {
-public:
+  public:
     using Deliver = std::function<void(CommandResult)>;
 
     Responder() = default;
@@ -46,7 +46,7 @@ public:
         }
     }
 
-private:
+  private:
     Deliver deliver_;
 };
 

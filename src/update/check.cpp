@@ -39,7 +39,7 @@ struct Release {
 // outside 200-299 leaves nothing behind; a body that is not JSON ends the check while a JSON body
 // that is no manifest does not): none is to be changed to make them look alike.
 base::async::Task<base::Result<std::optional<Release>>> fetch_release(const Updater& updater,
-                                                                base::http::LoopHandle loop) {
+                                                                      base::http::LoopHandle loop) {
     const base::http::Headers headers =
         base::http::with_default_header(updater.headers, "Accept", "application/json");
     std::optional<base::Error> last_error;
@@ -47,9 +47,9 @@ base::async::Task<base::Result<std::optional<Release>>> fetch_release(const Upda
     for (const base::Url& endpoint : updater.config.endpoints) {
         VENTAROL_CO_TRY(url, build_request_url(endpoint, updater.current_version, updater.platform,
                                                updater.target));
-        VENTAROL_CO_TRY(
-            client, base::http::Client::make(loop, base::http::Options{updater_user_agent(), updater.timeout,
-                                                           updater.proxy, updater.ca_file}));
+        VENTAROL_CO_TRY(client, base::http::Client::make(
+                                    loop, base::http::Options{updater_user_agent(), updater.timeout,
+                                                              updater.proxy, updater.ca_file}));
 
         auto response = co_await client->get(*url, headers);
         if (!response) {
@@ -115,8 +115,8 @@ base::Result<std::optional<AvailableUpdate>> judge_release(const Updater& update
 
 }  // namespace
 
-base::async::Task<base::Result<std::optional<AvailableUpdate>>> check_for_update(const Updater& updater,
-                                                                           base::http::LoopHandle loop) {
+base::async::Task<base::Result<std::optional<AvailableUpdate>>> check_for_update(
+    const Updater& updater, base::http::LoopHandle loop) {
     VENTAROL_CO_TRY(release, co_await fetch_release(updater, loop));
     if (!*release) {
         co_return std::nullopt;

@@ -22,7 +22,7 @@ inline constexpr std::string_view kNoValidRelease =
     "Could not fetch a valid release JSON from the remote";
 
 // `updater` must outlive the returned task; the loop need not.
-base::async::Task<base::Result<std::optional<AvailableUpdate>>> check_for_update(const Updater& updater,
-                                                                           base::http::LoopHandle loop);
+base::async::Task<base::Result<std::optional<AvailableUpdate>>> check_for_update(
+    const Updater& updater, base::http::LoopHandle loop);
 
 }  // namespace ventarol::update

@@ -2,10 +2,9 @@
 
 // The updater settings object ("updater" in the application settings), decoded.
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "base/error.hpp"
 #include "base/url.hpp"

@@ -61,17 +61,17 @@ base::async::Task<base::Result<PackageBuffer>> download_package(
     FinishObserver on_finish, std::size_t limit, ReceivedObserver on_received) {
     // 1. The client: the updater's User-Agent, no time limit, the update's proxy and CA file.
     VENTAROL_CO_TRY(client, base::http::Client::make(loop, base::http::Options{
-                                                         .user_agent = updater_user_agent(),
-                                                         .timeout = std::nullopt,
-                                                         .proxy = update.request.proxy,
-                                                         .ca_file = update.request.ca_file,
-                                                     }));
+                                                               .user_agent = updater_user_agent(),
+                                                               .timeout = std::nullopt,
+                                                               .proxy = update.request.proxy,
+                                                               .ca_file = update.request.ca_file,
+                                                           }));
 
     // 2. One GET, no retry; Accept added unless the extra headers carry one.
-    VENTAROL_CO_TRY(response, co_await client->get(
-                                  update.download_url,
-                                  base::http::with_default_header(update.request.headers, kAcceptHeader,
-                                                            kPackageMediaType)));
+    VENTAROL_CO_TRY(
+        response, co_await client->get(update.download_url, base::http::with_default_header(
+                                                                update.request.headers,
+                                                                kAcceptHeader, kPackageMediaType)));
 
     // 3. Only a 2xx status is a package.
     if (!response->successful()) {
@@ -114,25 +114,24 @@ base::async::Task<base::Result<PackageBuffer>> download_package(
 }
 
 base::async::Task<base::Result<PackageBuffer>> download_package(base::http::LoopHandle loop,
-                                                          const AvailableUpdate& update,
-                                                          ProgressObserver on_progress,
-                                                          FinishObserver on_finish,
-                                                          std::size_t limit) {
+                                                                const AvailableUpdate& update,
+                                                                ProgressObserver on_progress,
+                                                                FinishObserver on_finish,
+                                                                std::size_t limit) {
     return download_package(loop, update, std::move(on_progress), std::move(on_finish), limit, {});
 }
 
 base::async::Task<base::Result<PackageBuffer>> download_package(base::http::LoopHandle loop,
-                                                          const AvailableUpdate& update,
-                                                          ProgressObserver on_progress,
-                                                          FinishObserver on_finish) {
+                                                                const AvailableUpdate& update,
+                                                                ProgressObserver on_progress,
+                                                                FinishObserver on_finish) {
     return download_package(loop, update, std::move(on_progress), std::move(on_finish),
                             PackageBuffer::kDefaultLimit, {});
 }
 
-base::async::Task<base::Result<PackageBuffer>> download_verified_package(base::http::LoopHandle loop,
-                                                                   const AvailableUpdate& update,
-                                                                   std::string pubkey_base64,
-                                                                   bool require_signed_version) {
+base::async::Task<base::Result<PackageBuffer>> download_verified_package(
+    base::http::LoopHandle loop, const AvailableUpdate& update, std::string pubkey_base64,
+    bool require_signed_version) {
     // Reading the key and the signature now reports nothing: check() reports their faults after
     // the download, where the order of checks puts them.
     SignatureCheck signature(update.signature, pubkey_base64, update.version,

@@ -30,16 +30,16 @@ using ReceivedObserver = std::function<void(std::span<const std::uint8_t>)>;
 // Accept), the updater's User-Agent (updater_user_agent()), the extra headers, proxy and CA file of
 // `update.request`, and no time limit. Packages larger than PackageBuffer::kDefaultLimit fail.
 base::async::Task<base::Result<PackageBuffer>> download_package(base::http::LoopHandle loop,
-                                                          const AvailableUpdate& update,
-                                                          ProgressObserver on_progress,
-                                                          FinishObserver on_finish);
+                                                                const AvailableUpdate& update,
+                                                                ProgressObserver on_progress,
+                                                                FinishObserver on_finish);
 
 // The same with a size limit of the caller's choosing.
 base::async::Task<base::Result<PackageBuffer>> download_package(base::http::LoopHandle loop,
-                                                          const AvailableUpdate& update,
-                                                          ProgressObserver on_progress,
-                                                          FinishObserver on_finish,
-                                                          std::size_t limit);
+                                                                const AvailableUpdate& update,
+                                                                ProgressObserver on_progress,
+                                                                FinishObserver on_finish,
+                                                                std::size_t limit);
 
 // The same, telling `on_received` the package's bytes as they land.
 base::async::Task<base::Result<PackageBuffer>> download_package(
@@ -49,9 +49,8 @@ base::async::Task<base::Result<PackageBuffer>> download_package(
 // The package download followed by its signature check against `pubkey_base64`, with the
 // texts and in the order of download_package() and verify_signature(); nothing else happens.
 // A pre-hashed signature's hash is computed while the package arrives.
-base::async::Task<base::Result<PackageBuffer>> download_verified_package(base::http::LoopHandle loop,
-                                                                   const AvailableUpdate& update,
-                                                                   std::string pubkey_base64,
-                                                                   bool require_signed_version);
+base::async::Task<base::Result<PackageBuffer>> download_verified_package(
+    base::http::LoopHandle loop, const AvailableUpdate& update, std::string pubkey_base64,
+    bool require_signed_version);
 
 }  // namespace ventarol::update

@@ -34,7 +34,7 @@ enum class PackageKind { setup_program, windows_installer };
 
 constexpr std::array<std::uint8_t, 2> kSetupProgramMagic{0x4D, 0x5A};  // "MZ"
 constexpr std::array<std::uint8_t, 8> kWindowsInstallerMagic{0xD0, 0xCF, 0x11, 0xE0,
-                                                              0xA1, 0xB1, 0x1A, 0xE1};
+                                                             0xA1, 0xB1, 0x1A, 0xE1};
 
 // A name that is taken three times in a row hints that another process draws the same names (a
 // seed it could predict), so the fourth try draws from a fresh seed. 65536 taken names mean the

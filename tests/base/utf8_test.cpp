@@ -27,9 +27,9 @@ TEST(Utf8, DecodeStepGivesTheScalarOrTheMaximalSubpart) {
         {"\xED\xA0\x80", false, 0, 1},      // surrogate
         {"\xF4\x90\x80\x80", false, 0, 1},  // above U+10FFFF
         {"\xF5\x80\x80\x80", false, 0, 1},
-        {"\xE2\x82", false, 0, 2},          // truncated after two good bytes
+        {"\xE2\x82", false, 0, 2},  // truncated after two good bytes
         {"\xF0\x9F\x98", false, 0, 3},
-        {"\xF0\x9F\x41", false, 0, 2},      // a bad third byte ends the subpart
+        {"\xF0\x9F\x41", false, 0, 2},  // a bad third byte ends the subpart
     };
     for (const auto& c : cases) {
         const Utf8Step step = decode_utf8_step(c.bytes, 0);

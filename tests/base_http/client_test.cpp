@@ -349,19 +349,19 @@ TEST_F(HttpClient, ConcurrentRequestsShareOneLoop) {
     for (int i = 0; i < kRequests; ++i) {
         const std::string path = i % 3 == 0 ? "/big/chunked" : "/hello";
         base::async::spawn(pool_,
-                     [](Client c, std::string p, std::string href, std::mutex& m, auto& out,
-                        std::latch& done) -> base::async::Task<> {
-                         auto response = co_await c.get(url(href), {});
-                         base::Result<Bytes> body = std::unexpected(base::Error{});
-                         if (response) {
-                             body = co_await response->read_all(kNoLimit, "");
-                         } else {
-                             body = std::unexpected(response.error());
-                         }
-                         std::lock_guard lock(m);
-                         out.emplace_back(p, std::move(body));
-                         done.count_down();
-                     }(http, path, server().url(path), mutex, results, all_done));
+                           [](Client c, std::string p, std::string href, std::mutex& m, auto& out,
+                              std::latch& done) -> base::async::Task<> {
+                               auto response = co_await c.get(url(href), {});
+                               base::Result<Bytes> body = std::unexpected(base::Error{});
+                               if (response) {
+                                   body = co_await response->read_all(kNoLimit, "");
+                               } else {
+                                   body = std::unexpected(response.error());
+                               }
+                               std::lock_guard lock(m);
+                               out.emplace_back(p, std::move(body));
+                               done.count_down();
+                           }(http, path, server().url(path), mutex, results, all_done));
     }
     all_done.wait();
     std::lock_guard lock(mutex);
@@ -397,10 +397,11 @@ TEST_F(HttpClient, StoppingTheLoopFailsPendingRequests) {
     const auto head_href = server().url("/slow/head");
     std::optional<base::Result<Response>> result;
     std::latch done(1);
-    base::async::spawn(*pool, [](Client c, std::string href, auto& out, std::latch& s) -> base::async::Task<> {
-        out.emplace(co_await c.get(url(href), {}));
-        s.count_down();
-    }(http, head_href, result, done));
+    base::async::spawn(
+        *pool, [](Client c, std::string href, auto& out, std::latch& s) -> base::async::Task<> {
+            out.emplace(co_await c.get(url(href), {}));
+            s.count_down();
+        }(http, head_href, result, done));
 
     // A body is being read when the loop stops, too.
     auto reading = block_on(http.get(url(server().url("/slow/body")), {}));

@@ -120,7 +120,7 @@ TEST_F(LauncherTest, FailuresMapToTheWindowsCodes) {
 
 TEST(LauncherErrorCodes, ErrnoValuesWithoutAFileToProbe) {
     const std::vector<std::pair<int, long>> cases = {
-        {EPERM, launch_code::kAccessDenied},     {ENOMEM, launch_code::kOutOfMemory},
+        {EPERM, launch_code::kAccessDenied},    {ENOMEM, launch_code::kOutOfMemory},
         {E2BIG, launch_code::kOutOfMemory},     {ELIBBAD, launch_code::kBadFormat},
         {ELOOP, launch_code::kPathNotFound},    {ENAMETOOLONG, launch_code::kPathNotFound},
         {EAGAIN, launch_code::kOutOfResources}, {EIO, launch_code::kOutOfResources},

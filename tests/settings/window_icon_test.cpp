@@ -100,7 +100,8 @@ TEST(WindowIcon, KeepsTheColourBitmapsAlphaAndSwapsToRgba) {
 
 TEST(WindowIcon, AllTransparentColourTakesAlphaFromTheMask) {
     const Bytes bgra = {1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0, 10, 11, 12, 0};
-    const FakeIconSource source{kTwoByTwo, FakeIcon{bgra, mask_of({kOpaque, kClear, 0x7f, kOpaque})}};
+    const FakeIconSource source{kTwoByTwo,
+                                FakeIcon{bgra, mask_of({kOpaque, kClear, 0x7f, kOpaque})}};
 
     const std::optional<WindowIcon> icon = load_default_window_icon(source);
 

@@ -265,7 +265,8 @@ TEST_F(DownloadTest, VerifiedDownloadChecksTheSignatureOfWhatArrived) {
     for (const auto& c : cases) {
         AvailableUpdate update = update_for(server, c.path);
         update.signature = c.signature;
-        auto package = base::async::block_on(download_verified_package(loop_, update, c.key, false));
+        auto package =
+            base::async::block_on(download_verified_package(loop_, update, c.key, false));
         if (c.error.empty()) {
             ASSERT_TRUE(package.has_value()) << c.path << ": " << package.error().text;
             EXPECT_TRUE(std::ranges::equal(package->span(), generated(300000)));

@@ -90,8 +90,7 @@ TEST_F(InstallRoad, VerifiedPackageIsWrittenToTheTempPathStartedWithTheSwitchesA
     const auto entries = temp_entries();
     ASSERT_EQ(entries.size(), 1U);
     const fs::path folder = entries.front();
-    EXPECT_TRUE(
-        std::regex_match(platform::to_utf8(folder.filename().native()), kUpdaterFolderName))
+    EXPECT_TRUE(std::regex_match(platform::to_utf8(folder.filename().native()), kUpdaterFolderName))
         << folder.filename();
     const fs::path installer = folder / "Ventarol-1.0.4-installer.exe";
     EXPECT_EQ(read_file(installer), read_file(programs_folder() / "recording_program.exe"));

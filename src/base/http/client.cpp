@@ -86,30 +86,30 @@ bool configure(CURL* easy, const Options& options, const std::string& url,
                const std::optional<std::string>& system_proxy, curl_slist* headers,
                detail::Transfer* transfer) {
     const bool https = url.starts_with("https:");
-    bool ok = curl_easy_setopt(easy, CURLOPT_URL, url.c_str()) == CURLE_OK &&
-              curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L) == CURLE_OK &&
-              curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
-              curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
-              curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
-              curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects) == CURLE_OK &&
-              // Never leave https for another scheme on a redirect.
-              curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, https ? "https" : "http,https") ==
-                  CURLE_OK &&
-              curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK &&
-              curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK &&
-              // Windows' TLS checks revocation as Windows' own clients do: a revoked certificate
-              // fails, a status that cannot be learned (no distribution point, offline) does
-              // not. Other TLS libraries ignore the option.
-              curl_easy_setopt(easy, CURLOPT_SSL_OPTIONS, CURLSSLOPT_REVOKE_BEST_EFFORT) ==
-                  CURLE_OK &&
-              // Offer and decode every content encoding libcurl supports.
-              curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "") == CURLE_OK &&
-              curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L) == CURLE_OK &&
-              curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers) == CURLE_OK &&
-              curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, receive_header) == CURLE_OK &&
-              curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer) == CURLE_OK &&
-              curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, receive_body) == CURLE_OK &&
-              curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer) == CURLE_OK;
+    bool ok =
+        curl_easy_setopt(easy, CURLOPT_URL, url.c_str()) == CURLE_OK &&
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L) == CURLE_OK &&
+        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
+        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
+        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects) == CURLE_OK &&
+        // Never leave https for another scheme on a redirect.
+        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, https ? "https" : "http,https") ==
+            CURLE_OK &&
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK &&
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK &&
+        // Windows' TLS checks revocation as Windows' own clients do: a revoked certificate
+        // fails, a status that cannot be learned (no distribution point, offline) does
+        // not. Other TLS libraries ignore the option.
+        curl_easy_setopt(easy, CURLOPT_SSL_OPTIONS, CURLSSLOPT_REVOKE_BEST_EFFORT) == CURLE_OK &&
+        // Offer and decode every content encoding libcurl supports.
+        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "") == CURLE_OK &&
+        curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L) == CURLE_OK &&
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers) == CURLE_OK &&
+        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, receive_header) == CURLE_OK &&
+        curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer) == CURLE_OK &&
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, receive_body) == CURLE_OK &&
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer) == CURLE_OK;
     if (ok && !options.user_agent.empty()) {
         ok = curl_easy_setopt(easy, CURLOPT_USERAGENT, options.user_agent.c_str()) == CURLE_OK;
     }
@@ -149,8 +149,7 @@ base::Result<std::shared_ptr<detail::Transfer>> make_transfer(
     // Without a proxy of its own the client follows the system's settings where libcurl does not
     // read them itself (Windows' Internet settings); on POSIX libcurl reads the environment.
     const std::optional<std::string> system_proxy =
-        options.proxy ? std::nullopt
-                      : platform::system_proxy_for(url, request.host().value_or(""));
+        options.proxy ? std::nullopt : platform::system_proxy_for(url, request.host().value_or(""));
     if (!configure(transfer->easy(), options, url, system_proxy, list_view, transfer.get())) {
         return builder_error();
     }
@@ -158,8 +157,8 @@ base::Result<std::shared_ptr<detail::Transfer>> make_transfer(
 }
 
 base::async::Task<base::Result<Response>> send_get(std::shared_ptr<detail::LoopCore> core,
-                                             std::shared_ptr<const Options> options, base::Url url,
-                                             Headers headers) {
+                                                   std::shared_ptr<const Options> options,
+                                                   base::Url url, Headers headers) {
     VENTAROL_CO_TRY(transfer, make_transfer(core, *options, url, headers));
     VENTAROL_CO_TRY(head, co_await (*transfer)->start());
     auto final_url = base::Url::parse(head->url);

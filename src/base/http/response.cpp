@@ -67,8 +67,8 @@ base::async::Task<base::Result<BodyWritten>> Response::body_written(std::uint64_
     co_return co_await transfer_->written_at_least(at_least);
 }
 
-base::async::Task<base::Result<std::vector<std::uint8_t>>> Response::read_all(std::size_t limit,
-                                                                        std::string limit_error) {
+base::async::Task<base::Result<std::vector<std::uint8_t>>> Response::read_all(
+    std::size_t limit, std::string limit_error) {
     std::vector<std::uint8_t> body;
     for (;;) {
         VENTAROL_CO_TRY(piece, co_await next_chunk());

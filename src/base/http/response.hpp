@@ -76,7 +76,7 @@ class Response {
 
     // The whole body; fails with `limit_error` as the text when it grows past `limit` bytes.
     base::async::Task<base::Result<std::vector<std::uint8_t>>> read_all(std::size_t limit,
-                                                                  std::string limit_error);
+                                                                        std::string limit_error);
 
   private:
     void cancel() noexcept;

@@ -8,7 +8,7 @@ namespace ventarol::platform {
 
 namespace {
 
-constexpr mode_t kEnterOnlyForOthers = S_IRWXU | S_IXGRP | S_IXOTH;         // 0711
+constexpr mode_t kEnterOnlyForOthers = S_IRWXU | S_IXGRP | S_IXOTH;          // 0711
 constexpr mode_t kReadableByOthers = S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH;  // 0644
 
 OsResult<void> change_mode(const std::filesystem::path& path, mode_t mode) {

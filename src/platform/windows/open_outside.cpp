@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/windows_arguments.hpp"
 #include "platform/windows/wide.hpp"
+#include "platform/windows_arguments.hpp"
 
 namespace ventarol::platform {
 

@@ -15,8 +15,8 @@
 
 #include "settings/context.hpp"
 #include "shell/bridge.hpp"
-#include "shell/gtk/navigation_guard.hpp"
 #include "shell/gtk/main_thread.hpp"
+#include "shell/gtk/navigation_guard.hpp"
 #include "shell/gtk/web_roads.hpp"
 #include "shell/window.hpp"
 
