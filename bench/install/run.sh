@@ -8,7 +8,9 @@
 #   b) `curl -o FILE` alone,
 #   c) ventarol_install_bench: the install command's download and signature check,
 # each as a whole process from start to exit. It prints the medians, the median of each round's
-# ratios c/a and c/b, and c's peak resident memory divided by the package size.
+# ratios c/a and c/b, and c's peak resident memory divided by the package size. The same ratios
+# of processor time (user + system of the subject's processes, not the server's) follow: they
+# depend far less on what else the machine runs than the wall times do.
 #
 #   bench/install/run.sh [BUILD_DIR]    (default build/release; needs VENTAROL_BUILD_BENCH=ON)
 #   RUNS=7 PACKAGE_MIB=64 LEGACY=1 bench/install/run.sh   (LEGACY=1: minisign -l signature)
@@ -45,13 +47,19 @@ url="https://127.0.0.1:$port/package.exe"
 
 now() { date +%s.%N; }
 elapsed() { echo "$(now) - $1" | bc -l; }
+# Processor time (user + system) of the processes the calling shell has waited for so far:
+# record_cpu notes it (`times` must run in that shell itself, not in a pipe or a command
+# substitution), cpu_seconds prints the note in seconds.
+record_cpu() { times > times.txt; }
+cpu_seconds() { awk 'NR == 2 {gsub(/[ms]/, " "); print $1 * 60 + $2 + $3 * 60 + $4}' times.txt; }
 
 curl_and_minisign() {
   local start
   start="$(now)"
   curl -s --fail --cacert ca.pem -o downloaded.exe "$url"
   minisign -V -q -p key.pub -m downloaded.exe -x package.exe.minisig
-  elapsed "$start"
+  record_cpu
+  echo "$(elapsed "$start") $(cpu_seconds)"
   rm -f downloaded.exe
 }
 
@@ -59,36 +67,42 @@ curl_alone() {
   local start
   start="$(now)"
   curl -s --fail --cacert ca.pem -o downloaded.exe "$url"
-  elapsed "$start"
+  record_cpu
+  echo "$(elapsed "$start") $(cpu_seconds)"
   rm -f downloaded.exe
 }
 
-# Prints the seconds and the peak RSS in bytes.
+# Prints the seconds, the processor seconds and the peak RSS in bytes.
 ours() {
   local start output
   start="$(now)"
   output="$("$driver" "$url" ca.pem package.exe.minisig key.pub 1.0.4)"
-  echo "$(elapsed "$start") $(awk '/^peak_rss_bytes/ {print $2}' <<< "$output")"
+  record_cpu
+  echo "$(elapsed "$start") $(cpu_seconds) $(awk '/^peak_rss_bytes/ {print $2}' <<< "$output")"
 }
 
 package_bytes="$(stat -c %s package.exe)"
-declare -a t_pair t_curl t_ours rss r_pair r_curl
+declare -a t_pair t_curl t_ours rss r_pair r_curl c_pair c_curl c_ours rc_pair rc_curl
 for ((round = 0; round < runs; round++)); do
   order=(pair curl ours)
   # Rotate the order so that no subject always runs first or after the same one.
   for ((k = 0; k < round % 3; k++)); do order=("${order[@]:1}" "${order[0]}"); done
   for subject in "${order[@]}"; do
     case "$subject" in
-      pair) a="$(curl_and_minisign)" ;;
-      curl) b="$(curl_alone)" ;;
-      ours) read -r c peak <<< "$(ours)" ;;
+      pair) read -r a ca <<< "$(curl_and_minisign)" ;;
+      curl) read -r b cb <<< "$(curl_alone)" ;;
+      ours) read -r c cc peak <<< "$(ours)" ;;
     esac
   done
   t_pair+=("$a"); t_curl+=("$b"); t_ours+=("$c")
   rss+=("$(echo "$peak / $package_bytes" | bc -l)")
   r_pair+=("$(echo "$c / $a" | bc -l)")
   r_curl+=("$(echo "$c / $b" | bc -l)")
-  printf 'round %d: curl+minisign %.3f s, curl %.3f s, ours %.3f s\n' "$((round + 1))" "$a" "$b" "$c"
+  c_pair+=("$ca"); c_curl+=("$cb"); c_ours+=("$cc")
+  rc_pair+=("$(echo "$cc / $ca" | bc -l)")
+  rc_curl+=("$(echo "$cc / $cb" | bc -l)")
+  printf 'round %d: curl+minisign %.3f s (cpu %.3f), curl %.3f s (cpu %.3f), ours %.3f s (cpu %.3f)\n' \
+    "$((round + 1))" "$a" "$ca" "$b" "$cb" "$c" "$cc"
 done
 
 median() { printf '%s\n' "$@" | sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
@@ -102,3 +116,9 @@ printf '  ours                   %.3f s\n' "$(median "${t_ours[@]}")"
 printf 'ours / (curl + minisign) %.3f   (target <= 0.75)\n' "$(median "${r_pair[@]}")"
 printf 'ours / curl alone        %.3f   (target <= 1.1)\n' "$(median "${r_curl[@]}")"
 printf 'peak RSS / package       %.3f   (target <= 1.05)\n' "$(median "${rss[@]}")"
+printf 'processor time (user + system of the client side), medians:\n'
+printf '  curl + minisign        %.3f s\n' "$(median "${c_pair[@]}")"
+printf '  curl alone             %.3f s\n' "$(median "${c_curl[@]}")"
+printf '  ours                   %.3f s\n' "$(median "${c_ours[@]}")"
+printf 'cpu ours / (curl + minisign) %.3f\n' "$(median "${rc_pair[@]}")"
+printf 'cpu ours / curl alone        %.3f\n' "$(median "${rc_curl[@]}")"
