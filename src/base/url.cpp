@@ -15,7 +15,6 @@ namespace {
 
 constexpr std::string_view kRelativeWithoutBase = "relative URL without a base";
 constexpr std::string_view kRelativeWithOpaqueBase = "relative URL with an opaque base";
-constexpr std::string_view kEmptyHost = "empty host";
 constexpr std::string_view kInvalidPort = "invalid port number";
 constexpr std::string_view kUrlTooLong = "URL too long";
 
@@ -291,7 +290,7 @@ Result<Url> UrlParser::run() {
 
             // https://url.spec.whatwg.org/#scheme-state
             case State::scheme:
-                if (is_ascii_alphanumeric(c) || c == '+' || c == '-' || c == '.') {
+                if (is_url_scheme_code_point(c)) {
                     // 1. Collect the scheme in lower case.
                     buffer += to_ascii_lower(static_cast<char>(c));
                 } else if (c == ':') {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/ascii.hpp"
 #include "base/error.hpp"
 
 namespace ventarol::base {
@@ -61,5 +62,11 @@ class Url {
 // The default port of a special scheme ("http" 80, "https" 443, "ws" 80, "wss" 443, "ftp" 21).
 std::optional<std::uint16_t> default_port(std::string_view scheme);
 bool is_special_scheme(std::string_view scheme);
+
+// A code point that may follow the first letter of a scheme
+// (https://url.spec.whatwg.org/#url-scheme-string).
+constexpr bool is_url_scheme_code_point(int c) {
+    return is_ascii_alphanumeric(c) || c == '+' || c == '-' || c == '.';
+}
 
 }  // namespace ventarol::base

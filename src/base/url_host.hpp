@@ -14,6 +14,9 @@ namespace ventarol::base {
 
 using Ipv6Address = std::array<std::uint16_t, 8>;
 
+// The failure of a URL or pattern whose host is empty where one is required.
+inline constexpr std::string_view kEmptyHost = "empty host";
+
 // Parses a host; `is_opaque` is true for URLs whose scheme is not special. The result is
 // the host serializer's output (IPv6 in brackets).
 Result<std::string> parse_host(std::string_view input, bool is_opaque);

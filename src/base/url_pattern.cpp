@@ -12,7 +12,6 @@ namespace ventarol::base {
 namespace {
 
 constexpr std::string_view kInvalidScheme = "invalid scheme";
-constexpr std::string_view kEmptyHost = "empty host";
 constexpr std::string_view kUnsupportedHostPattern = "unsupported host pattern";
 constexpr std::string_view kUnsupportedPathPattern = "unsupported path pattern";
 
@@ -25,8 +24,7 @@ std::optional<std::string> canonical_scheme(std::string_view scheme) {
         return std::nullopt;
     std::string out;
     for (const char c : scheme) {
-        const bool allowed = is_ascii_alphanumeric(c) || c == '+' || c == '-' || c == '.';
-        if (!allowed)
+        if (!is_url_scheme_code_point(c))
             return std::nullopt;
         out += to_ascii_lower(c);
     }

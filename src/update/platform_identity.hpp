@@ -4,10 +4,11 @@
 // request URL's placeholders and make the platform keys of the release manifest.
 
 #include <string>
+#include <string_view>
 
 namespace ventarol::update {
 
-inline constexpr const char* kUnknownInstallerKind = "unknown";
+inline constexpr std::string_view kUnknownInstallerKind = "unknown";
 
 struct PlatformIdentity {
     std::string os_name;         // "windows", "linux"
