@@ -13,10 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "test_support/environment.hpp"
 #include "test_support/wait.hpp"
 
 namespace ventarol::app {
 namespace {
+
+using test_support::ScopedVariable;
 
 constexpr const char* kLocalHost = "localhost";
 constexpr const char* kSiteHost = "app.ventarol.com.br";
@@ -105,28 +108,6 @@ TEST(NavigationPolicyTest, WebUrlsWithoutHostNeverParse) {
 
 // ---- The real opener, with a recording stand-in for xdg-open first in PATH ----
 
-class ScopedPath {
-  public:
-    explicit ScopedPath(const std::string& value) {
-        if (const char* old = std::getenv("PATH")) {
-            old_ = old;
-        }
-        ::setenv("PATH", value.c_str(), 1);
-    }
-    ~ScopedPath() {
-        if (old_) {
-            ::setenv("PATH", old_->c_str(), 1);
-        } else {
-            ::unsetenv("PATH");
-        }
-    }
-    ScopedPath(const ScopedPath&) = delete;
-    ScopedPath& operator=(const ScopedPath&) = delete;
-
-  private:
-    std::optional<std::string> old_;
-};
-
 class TempDir {
   public:
     TempDir() {
@@ -170,7 +151,7 @@ TEST(OpenOutsideTest, HandsTheWholeUrlToXdgOpenAsOneArgumentAndReapsIt) {
     const std::string input = "https://example.org/a b?q='x'&r=$(id);y#frag \"z\"";
     const std::string expected = "https://example.org/a%20b?q=%27x%27&r=$(id);y#frag%20%22z%22";
     {
-        ScopedPath path(dir.path().string() + ":/usr/bin:/bin");
+        ScopedVariable path("PATH", dir.path().string() + ":/usr/bin:/bin");
         NavigationPolicy policy{kLocalHost, kSiteHost};
         EXPECT_FALSE(policy.decide(parse(input)));
     }
@@ -191,7 +172,7 @@ TEST(OpenOutsideTest, HandsTheWholeUrlToXdgOpenAsOneArgumentAndReapsIt) {
 
 TEST(OpenOutsideTest, MissingOpenerIsIgnoredAndTheNavigationStillRefused) {
     TempDir empty;
-    ScopedPath path(empty.path().string());
+    ScopedVariable path("PATH", empty.path().string());
     NavigationPolicy policy{kLocalHost, kSiteHost};
     EXPECT_FALSE(policy.decide(parse("https://example.org/")));
 }

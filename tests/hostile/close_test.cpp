@@ -29,8 +29,6 @@ using nlohmann::json;
 using test_support::MinisignKeys;
 using test_support::TestServer;
 
-constexpr const char* kPackage = "MZ the installer of a newer release";
-
 // The program's runtime for the update commands, as main() lays it out: the pool first, then
 // the I/O loop on it, then the dispatcher; torn down in reverse, so tasks still pending when
 // the loop goes finish on the pool afterwards. The loop is an allocation of its own so that a

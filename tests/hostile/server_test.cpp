@@ -27,8 +27,6 @@ using nlohmann::json;
 using test_support::MinisignKeys;
 using test_support::TestServer;
 
-constexpr const char* kPackage = "MZ the installer of a newer release";
-
 std::string base64_of(const std::string& bytes) {
     return base::base64_encode(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
 }
@@ -185,7 +183,7 @@ std::string error(std::string_view text) {
 std::string for_url(std::string_view text, std::string_view which = "{url}") {
     return error_answer(std::string{text} + " for url (" + std::string{which} + ")");
 }
-const std::string decode_error = error("error decoding response body");
+const std::string kDecodeError = error("error decoding response body");
 const std::string kNewer = "ok \"1.0.4\"";
 const std::string kSignError = "The signature verification failed";
 
@@ -194,8 +192,8 @@ const std::vector<Case> kCases = {
      "malformed JSON",
      "/not-json",
      "https",
-     decode_error,
-     decode_error,
+     kDecodeError,
+     kDecodeError,
      {"/not-json", "/not-json"}},
     {"JsonNotAnObject",
      "JSON that is not an object",
@@ -215,22 +213,22 @@ const std::vector<Case> kCases = {
      "an array nested 1e6 deep",
      "/deep-array",
      "https",
-     decode_error,
-     decode_error,
+     kDecodeError,
+     kDecodeError,
      {"/deep-array", "/deep-array"}},
     {"DeepUnclosed",
      "1e6 opening brackets",
      "/deep-unclosed",
      "https",
-     decode_error,
-     decode_error,
+     kDecodeError,
+     kDecodeError,
      {"/deep-unclosed", "/deep-unclosed"}},
     {"DeepMember",
      "a good manifest with a member nested 1e6 deep",
      "/deep-member",
      "https",
-     decode_error,
-     decode_error,
+     kDecodeError,
+     kDecodeError,
      {"/deep-member", "/deep-member"}},
     {"BodyCutOff",
      "body cut off within its Content-Length",

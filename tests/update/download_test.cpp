@@ -8,11 +8,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "base/async/task.hpp"
 #include "base/async/thread_pool.hpp"
 #include "base/base64.hpp"
 #include "base/http/io_loop.hpp"
+#include "test_support/environment.hpp"
 #include "test_support/test_server.hpp"
 
 namespace ventarol::update {
@@ -38,25 +40,12 @@ class DownloadTest : public ::testing::Test {
   protected:
     // The temporary folder, where an installer would be written, is one of the test's own and
     // gains nothing from a download: the package stays in memory.
-    void SetUp() override {
-        saved_tmpdir_ = std::getenv("TMPDIR");
-        std::string pattern = (fs::temp_directory_path() / "download-test-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        tmp_ = pattern;
-        ::setenv("TMPDIR", tmp_.c_str(), 1);
-    }
-    void TearDown() override {
-        if (saved_tmpdir_ != nullptr) {
-            ::setenv("TMPDIR", saved_tmpdir_, 1);
-        } else {
-            ::unsetenv("TMPDIR");
-        }
-        fs::remove_all(tmp_);
-    }
+    void SetUp() override { tmp_ = std::make_unique<test_support::TemporaryFolder>(); }
+    void TearDown() override { tmp_.reset(); }
     // The test server keeps its own folder there too, made before the download starts.
     std::vector<fs::path> written() const {
         std::vector<fs::path> entries;
-        for (const auto& entry : fs::directory_iterator(tmp_)) {
+        for (const auto& entry : fs::directory_iterator(tmp_->path())) {
             entries.push_back(entry.path());
         }
         std::ranges::sort(entries);
@@ -82,8 +71,7 @@ class DownloadTest : public ::testing::Test {
             [&] { ++observed.finished; }, limit));
     }
 
-    const char* saved_tmpdir_ = nullptr;
-    fs::path tmp_;
+    std::unique_ptr<test_support::TemporaryFolder> tmp_;
     base::async::ThreadPool pool_{2};
     base::http::IoLoop loop_{pool_};
 };
@@ -242,8 +230,9 @@ TEST_F(DownloadTest, VerifiedDownloadChecksTheSignatureOfWhatArrived) {
     TestServer server(nlohmann::json{{"/pkg", {{"body_size", 300000}, {"piece_size", 40000}}},
                                      {"/short", {{"body_size", 299999}}},
                                      {"/missing", {{"status", 404}, {"body", "no"}}}});
-    const auto [key, hashed] = signed_by_minisign(tmp_ / "hashed", generated(300000), "");
-    const auto [legacy_key, legacy] = signed_by_minisign(tmp_ / "legacy", generated(300000), "-l");
+    const auto [key, hashed] = signed_by_minisign(tmp_->path() / "hashed", generated(300000), "");
+    const auto [legacy_key, legacy] =
+        signed_by_minisign(tmp_->path() / "legacy", generated(300000), "-l");
     const auto before = written();
 
     struct Case {

@@ -20,6 +20,7 @@
 #include "shell/app_handle.hpp"
 #include "shell/command.hpp"
 #include "test_support/app_double.hpp"
+#include "test_support/environment.hpp"
 #include "update/installer.hpp"
 #include "update/installer_os.hpp"
 
@@ -27,6 +28,10 @@ namespace ventarol::hostile {
 
 using test_support::Answers;
 using test_support::FakeApp;
+using test_support::TemporaryFolder;
+
+// The package the hostile servers serve: an installer of a newer release.
+inline constexpr const char* kPackage = "MZ the installer of a newer release";
 
 inline std::string error_answer(std::string_view text) {
     return "error " + nlohmann::json(std::string{text}).dump();
@@ -106,46 +111,5 @@ inline std::vector<std::string> tree(const std::filesystem::path& root) {
     std::ranges::sort(entries);
     return entries;
 }
-
-// A fresh folder that the test points TMPDIR at, so that whatever the hand-off writes can be
-// seen there and nowhere else. Set it before any thread starts; it is removed at the end.
-class TemporaryFolder {
-  public:
-    TemporaryFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "hostile-tmp-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("cannot make a temporary folder");
-        }
-        path_ = pattern;
-        if (const char* saved = std::getenv("TMPDIR")) {
-            saved_ = saved;
-        }
-        ::setenv("TMPDIR", path_.c_str(), 1);
-    }
-    ~TemporaryFolder() {
-        if (saved_) {
-            ::setenv("TMPDIR", saved_->c_str(), 1);
-        } else {
-            ::unsetenv("TMPDIR");
-        }
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-    // Empties the folder (after a hand-off that wrote into it).
-    void clear() const {
-        for (const auto& entry : std::filesystem::directory_iterator(path_)) {
-            std::filesystem::remove_all(entry.path());
-        }
-    }
-
-  private:
-    std::filesystem::path path_;
-    std::optional<std::string> saved_;
-};
 
 }  // namespace ventarol::hostile
