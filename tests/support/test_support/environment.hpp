@@ -59,7 +59,8 @@ class TemporaryFolder {
 
   private:
     static std::filesystem::path make() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "ventarol-tmp-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "ventarol-tmp-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) {
             throw std::runtime_error("cannot make a temporary folder");
         }
