@@ -13,10 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/environment.hpp"
 #include "platform/posix/spawn_report.hpp"
 #include "platform/windows_arguments.hpp"
-
-extern char** environ;
 
 namespace ventarol::platform {
 
@@ -88,7 +87,7 @@ class Pipe {
     default_action.sa_handler = SIG_DFL;
     ::sigaction(SIGPIPE, &default_action, nullptr);
     ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
-    ::execve(file, argv, environ);
+    ::execve(file, argv, environment_for_programs());
     report_and_exit(report_fd, errno);
 }
 

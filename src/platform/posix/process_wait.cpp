@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-extern char** environ;
+#include "platform/environment.hpp"
 
 namespace ventarol::platform {
 
@@ -42,8 +42,8 @@ OsResult<ProgramEnd> run_and_wait(const std::filesystem::path& program,
     }
     pid_t pid = 0;
     // posix_spawn reports a failed exec (missing program, no permission) as its own result.
-    if (const int error =
-            ::posix_spawn(&pid, program.c_str(), &files.actions, nullptr, argv.data(), environ)) {
+    if (const int error = ::posix_spawn(&pid, program.c_str(), &files.actions, nullptr, argv.data(),
+                                        environment_for_programs())) {
         return std::unexpected(error);
     }
 

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include "platform/environment.hpp"
+
 namespace ventarol::platform {
 
 OsError replace_process_with(const std::filesystem::path& program,
@@ -11,10 +13,10 @@ OsError replace_process_with(const std::filesystem::path& program,
     std::vector<char*> argv;
     argv.reserve(arguments.size() + 1);
     for (const std::string& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));  // execv does not change them
+        argv.push_back(const_cast<char*>(argument.c_str()));  // execve does not change them
     }
     argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
+    ::execve(program.c_str(), argv.data(), environment_for_programs());
     return errno;
 }
 
