@@ -203,8 +203,6 @@ def main():
     page = "file://" + os.path.abspath(args.page)
     subjects = [
         ("ventarol", [os.path.abspath(args.program)], env),
-        ("ventarol, DMA-BUF renderer off", [os.path.abspath(args.program)],
-         {**env, "WEBKIT_DISABLE_DMABUF_RENDERER": "1"}),
         ("surf", ["surf", page], env),
     ]
     # Alternating rounds: each round runs every subject once, in an order that rotates.
@@ -215,10 +213,10 @@ def main():
             rows[name].append(measure(command, subject_env, listener))
 
     print(f"median of {args.runs} alternating rounds; PSS after {IDLE_SECONDS:.0f} s idle")
-    print(f"{'':34} {'first request':>14} {'first paint':>12} {'PSS (MiB)':>10} {'processes':>10}")
+    print(f"{'':10} {'first request':>14} {'first paint':>12} {'PSS (MiB)':>10} {'processes':>10}")
     for name, _, _ in subjects:
         r = rows[name]
-        print(f"{name:34} {statistics.median(x[0] for x in r) * 1000:11.0f} ms"
+        print(f"{name:10} {statistics.median(x[0] for x in r) * 1000:11.0f} ms"
               f" {statistics.median(x[1] for x in r) * 1000:9.0f} ms"
               f" {statistics.median(x[2] for x in r) / 1024:10.1f} {r[-1][3]:10d}")
 

@@ -20,9 +20,6 @@ constexpr std::string_view kTitle = "Ventarol";
 constexpr shell::Size kInnerSize{1280, 800};
 constexpr shell::Size kMinInnerSize{380, 600};
 constexpr shell::Rgba kBackground{4, 13, 32, 255};
-constexpr std::string_view kEngineArguments =
-    "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection --disable-gpu "
-    "--disable-gpu-compositing --disable-background-networking --disable-component-update";
 
 void append_product_tag(shell::Engine& engine) {
     auto* user_agent = engine.user_agent();
@@ -47,7 +44,7 @@ base::Result<shell::WindowHandle> open_main_window(shell::AppHandle app,
                       .min_inner_size(kMinInnerSize)
                       .centered()
                       .background(kBackground)
-                      .engine_arguments(std::string{kEngineArguments})
+                      .engine_arguments(std::string{kMainWindowEngineArguments})
                       .on_navigation(std::move(on_navigation))
                       .downloads_from([](const base::Url& page) {
                           return may_download(page, settings::build_config::kSiteHost);

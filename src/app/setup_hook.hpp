@@ -2,10 +2,18 @@
 
 // The setup hook: opens the main window on the start page.
 
+#include <string_view>
+
 #include "shell/app_handle.hpp"
 #include "shell/window.hpp"
 
 namespace ventarol::app {
+
+// The main window's engine arguments. Their process-wide part is applied before the shell
+// starts (see main).
+inline constexpr std::string_view kMainWindowEngineArguments =
+    "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection --disable-gpu "
+    "--disable-gpu-compositing --disable-background-networking --disable-component-update";
 
 // Opens the main window with `on_navigation` as its navigation handler, appends the product tag
 // to the engine's user agent and installs the focus memory rule.

@@ -10,11 +10,15 @@
 #include "commands/dispatcher.hpp"
 #include "platform/process_exit.hpp"
 #include "settings/context.hpp"
+#include "shell/engine_options.hpp"
 #include "shell/gtk/backend.hpp"
+#include "shell/gtk/engine_process.hpp"
 
 int main(int argc, char** argv) {
     using namespace ventarol;
-    base::http::init_library();  // before any thread starts
+    // Both before any thread starts.
+    shell::gtk::prepare_engine_process(shell::engine_options(app::kMainWindowEngineArguments));
+    base::http::init_library();
     // The task runtime of the update commands lives as long as the process.
     base::async::ThreadPool pool;
     base::http::IoLoop io_loop{pool};
