@@ -16,9 +16,8 @@
 
 int main(int argc, char** argv) {
     using namespace ventarol;
-    // Both before any thread starts.
+    // Before any thread starts.
     shell::gtk::prepare_engine_process(shell::engine_options(app::kMainWindowEngineArguments));
-    base::http::init_library();
     // The task runtime of the update commands lives as long as the process.
     base::async::ThreadPool pool;
     base::http::IoLoop io_loop{pool};

@@ -7,6 +7,7 @@
 
 #include "base/http/curl_handles.hpp"
 #include "base/http/failure.hpp"
+#include "base/http/io_loop.hpp"
 #include "base/http/loop_core.hpp"
 #include "base/http/transfer.hpp"
 #include "platform/system_proxy.hpp"
@@ -138,6 +139,7 @@ base::Result<std::shared_ptr<detail::Transfer>> make_transfer(
     if (!url.starts_with("https:") && !url.starts_with("http:")) {
         return builder_error();
     }
+    init_library();
     bool ok = true;
     detail::Slist list = header_list(headers, ok);
     detail::EasyHandle easy(curl_easy_init());

@@ -15,10 +15,7 @@ namespace {
 constexpr int kPollMillis = 1000;
 }  // namespace
 
-LoopCore::LoopCore(base::async::ThreadPool& pool) : pool_(pool) {
-    init_library();
-    multi_.reset(curl_multi_init());
-}
+LoopCore::LoopCore(base::async::ThreadPool& pool) : pool_(pool) {}
 
 LoopCore::~LoopCore() = default;
 
@@ -34,20 +31,47 @@ bool LoopCore::cancel(std::shared_ptr<Transfer> transfer) {
 
 bool LoopCore::submit(Op op, std::shared_ptr<Transfer> transfer) {
     std::lock_guard lock(mutex_);
-    if (stopping_ || !multi_) {
+    if (stopping_) {
         return false;
     }
     commands_.push_back(Command{op, std::move(transfer)});
-    curl_multi_wakeup(multi_.get());
+    wake();
     return true;
 }
 
 void LoopCore::stop() {
     std::lock_guard lock(mutex_);
     stopping_ = true;
+    wake();
+}
+
+void LoopCore::wake() {
     if (multi_) {
         curl_multi_wakeup(multi_.get());
+    } else {
+        first_command_.notify_one();
     }
+}
+
+// libcurl is loaded and set up when the first command comes, not with the loop: a run of the
+// program that makes no request never pays for it.
+bool LoopCore::start_multi() {
+    {
+        std::unique_lock lock(mutex_);
+        first_command_.wait(lock, [this] { return stopping_ || !commands_.empty(); });
+        if (stopping_) {
+            return false;
+        }
+    }
+    init_library();
+    MultiHandle multi(curl_multi_init());
+    std::lock_guard lock(mutex_);
+    if (!multi) {
+        stopping_ = true;  // every later request fails at once
+        return false;
+    }
+    multi_ = std::move(multi);
+    return true;
 }
 
 bool LoopCore::take_commands(std::vector<Command>& into) {
@@ -57,7 +81,7 @@ bool LoopCore::take_commands(std::vector<Command>& into) {
 }
 
 void LoopCore::run() {
-    if (!multi_) {
+    if (!start_multi()) {
         std::vector<Command> queued;
         take_commands(queued);
         fail_everything(queued);
@@ -147,8 +171,8 @@ void LoopCore::fail_everything(std::vector<Command>& queued) {
 
 }  // namespace detail
 
-// libcurl's global set-up is done once per process and never undone: it is not thread-safe, and
-// undoing it while another loop runs would pull the library from under that loop.
+// libcurl's global set-up is done once per process and never undone: undoing it while another loop
+// runs would pull the library from under that loop.
 void init_library() {
     static std::once_flag done;
     std::call_once(done, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });

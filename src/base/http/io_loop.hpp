@@ -11,9 +11,9 @@ namespace detail {
 class LoopCore;
 }
 
-// Sets up libcurl for the process, once; later calls do nothing. libcurl's set-up must not run
-// while other threads are running, so a program calls this first thing in main, before it starts
-// any thread. Every IoLoop calls it as well, for the tools and tests that make a loop first.
+// Sets up libcurl for the process, once; later calls do nothing. Any thread may call it (libcurl's
+// set-up is thread-safe since 7.84). The first request of a loop calls it, so a run that makes
+// no request leaves libcurl alone (on Linux, not even loaded).
 void init_library();
 
 // Owns libcurl's multi handle and the one I/O thread that drives every transfer started through

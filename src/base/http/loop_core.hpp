@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -45,15 +46,18 @@ class LoopCore {
     };
 
     bool submit(Op op, std::shared_ptr<Transfer> transfer);
+    void wake();  // with mutex_ held
+    bool start_multi();
     bool take_commands(std::vector<Command>& into);
     void apply(const Command& command);
     void finish_completed();
     void fail_everything(std::vector<Command>& queued);
 
     base::async::ThreadPool& pool_;
-    MultiHandle multi_;
 
     std::mutex mutex_;
+    MultiHandle multi_;  // set by the I/O thread once, at the first command
+    std::condition_variable first_command_;
     bool stopping_ = false;
     std::vector<Command> commands_;
 
