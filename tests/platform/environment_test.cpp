@@ -7,11 +7,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include "platform/launcher.hpp"
 #include "platform/process_wait.hpp"
 #include "test_support/environment.hpp"
+#include "test_support/wait.hpp"
 
 namespace ventarol::platform {
 namespace {
@@ -25,16 +25,11 @@ constexpr char kUsers[] = "VENTAROL_TEST_USERS_SETTING";
 constexpr char kReport[] =
     R"(printf '%s\n%s\n' "${VENTAROL_TEST_OWN_SETTING--}" "${VENTAROL_TEST_USERS_SETTING--}")";
 
-std::string read_when_complete(const fs::path& path) {
-    for (;;) {  // the test's own timeout bounds the wait
-        std::ifstream in(path);
-        std::stringstream text;
-        text << in.rdbuf();
-        if (text.str().ends_with("END\n")) {
-            return text.str();
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 // One test: the environment programs are given is taken at the first call, once per process.
@@ -49,21 +44,26 @@ TEST(VariableForThisProcess, IsSetHereOnlyWhereTheUserHasNotAndStartedProgramsNe
     EXPECT_EQ(environment_variable(kOwn), "ours");
     EXPECT_EQ(environment_variable(kUsers), "user's");
 
+    // Each program writes its report aside and moves it into place, so a report that exists
+    // is whole.
+    const auto report_to = [](const fs::path& path) {
+        return std::string{kReport} + " > " + path.string() + ".part && mv " + path.string() +
+               ".part " + path.string();
+    };
+
     const fs::path waited = folder.path() / "waited.txt";
-    const auto ended =
-        run_and_wait("/bin/sh", {"-c", std::string{kReport} + " > " + waited.string() +
-                                           "; echo END >> " + waited.string()});
+    const auto ended = run_and_wait("/bin/sh", {"-c", report_to(waited)});
     ASSERT_TRUE(ended.has_value()) << ended.error();
-    EXPECT_EQ(read_when_complete(waited), "-\nuser's\nEND\n");
+    EXPECT_EQ(read_file(waited), "-\nuser's\n");
 
     const fs::path launched = folder.path() / "launched.txt";
     const fs::path script = folder.path() / "report.sh";
-    std::ofstream(script) << "#!/bin/sh\n{ " << kReport << "; echo END; } > " << launched.string()
-                          << ".part && mv " << launched.string() << ".part " << launched.string()
-                          << "\n";
+    std::ofstream(script) << "#!/bin/sh\n" << report_to(launched) << "\n";
     fs::permissions(script, fs::perms::owner_all);
     EXPECT_GT(launch("open", script, ""), 32);
-    EXPECT_EQ(read_when_complete(launched), "-\nuser's\nEND\n");
+    ASSERT_TRUE(
+        test_support::wait_until([&] { return fs::exists(launched); }, std::chrono::seconds(30)));
+    EXPECT_EQ(read_file(launched), "-\nuser's\n");
     ::unsetenv(kOwn);
 }
 

@@ -27,7 +27,7 @@ void* library() {
         }
         auto* init = reinterpret_cast<CURLcode (*)(long)>(::dlsym(loaded, "curl_global_init"));
         if (init == nullptr || init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
-            return static_cast<void*>(nullptr);  // kept loaded: another thread may hold it
+            return static_cast<void*>(nullptr);  // a half-done set-up is not unloaded
         }
         return loaded;
     }();

@@ -53,8 +53,9 @@ void LoopCore::wake() {
     }
 }
 
-// libcurl is loaded and set up when the first command comes, not with the loop: a run of the
-// program that makes no request never pays for it.
+// The multi handle is made when the first command comes, not with the loop: a run of the program
+// that makes no request never loads libcurl. The command's transfer was built after
+// init_library(), so libcurl is set up by then.
 bool LoopCore::start_multi() {
     {
         std::unique_lock lock(mutex_);
@@ -63,7 +64,6 @@ bool LoopCore::start_multi() {
             return false;
         }
     }
-    init_library();
     MultiHandle multi(curl_multi_init());
     std::lock_guard lock(mutex_);
     if (!multi) {

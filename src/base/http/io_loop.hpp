@@ -12,8 +12,8 @@ class LoopCore;
 }
 
 // Sets up libcurl for the process, once; later calls do nothing. Any thread may call it (libcurl's
-// set-up is thread-safe since 7.84). The first request of a loop calls it, so a run that makes
-// no request leaves libcurl alone (on Linux, not even loaded).
+// set-up is thread-safe since 7.84). Building a request calls it, so a run that makes no request
+// leaves libcurl alone (on Linux, not even loaded).
 void init_library();
 
 // Owns libcurl's multi handle and the one I/O thread that drives every transfer started through
