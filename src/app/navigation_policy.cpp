@@ -14,13 +14,13 @@ bool is_web_scheme(std::string_view scheme) {
 
 }  // namespace
 
-NavigationPolicy::NavigationPolicy(std::string local_content_host, std::string site_host)
-    : NavigationPolicy(std::move(local_content_host), std::move(site_host),
+NavigationPolicy::NavigationPolicy(LocalContent local_content, std::string site_host)
+    : NavigationPolicy(std::move(local_content), std::move(site_host),
                        [](const std::string& url) { platform::open_outside(url); }) {}
 
-NavigationPolicy::NavigationPolicy(std::string local_content_host, std::string site_host,
+NavigationPolicy::NavigationPolicy(LocalContent local_content, std::string site_host,
                                    OpenOutside open_outside)
-    : local_content_host_(std::move(local_content_host)),
+    : local_content_(std::move(local_content)),
       site_host_(std::move(site_host)),
       open_outside_(std::move(open_outside)) {}
 
@@ -33,9 +33,11 @@ bool NavigationPolicy::decide(const base::Url& url) const {
 }
 
 bool NavigationPolicy::allows(const base::Url& url) const {
-    // 1. Other schemes (mailto, data, file, ...) are the web engine's business.
-    // 2. Stay on the two hosts of this program, whatever the port.
-    return !is_web_scheme(url.scheme()) || is_allowed_host(url);
+    // 1. The packaged content, under its own scheme and host.
+    // 2. Other schemes (mailto, data, file, ...) are the web engine's business.
+    // 3. Web addresses stay on the site host, whatever the port.
+    const auto host = url.host();
+    return is_local_content(url) || !is_web_scheme(url.scheme()) || (host && *host == site_host_);
 }
 
 void NavigationPolicy::hand_out(const base::Url& url) const {
@@ -43,9 +45,9 @@ void NavigationPolicy::hand_out(const base::Url& url) const {
     open_outside_(url.href());
 }
 
-bool NavigationPolicy::is_allowed_host(const base::Url& url) const {
+bool NavigationPolicy::is_local_content(const base::Url& url) const {
     const auto host = url.host();
-    return host && (*host == local_content_host_ || *host == site_host_);
+    return url.scheme() == local_content_.scheme && host && *host == local_content_.host;
 }
 
 }  // namespace ventarol::app

@@ -60,7 +60,8 @@ base::Result<shell::WindowHandle> open_main_window(shell::AppHandle app,
 
 base::Result<void> setup(shell::AppHandle app) {
     const auto policy = std::make_shared<const NavigationPolicy>(
-        std::string{shell::kLocalHost}, std::string{settings::build_config::kSiteHost});
+        LocalContent{std::string{shell::kLocalScheme}, std::string{shell::kLocalHost}},
+        std::string{settings::build_config::kSiteHost});
     VENTAROL_TRY(window,
                  open_main_window(
                      std::move(app),

@@ -3,11 +3,8 @@
 // Calls travel to the relay of our isolated world over a message channel whose other end goes
 // to the relay as the page starts, before any script of the page runs: no other document can
 // send on it or read what comes back, even one that can reach this window (document.domain).
-// Each call carries the call stack it was made from, so that the relay can tell a call that
-// another document makes through this window from this page's own.
 (() => {
   "use strict";
-  const OwnError = Error;
   const parse = JSON.parse;
   const stringify = JSON.stringify;
   const channel = new MessageChannel();
@@ -40,27 +37,12 @@
     (answer.ok ? call.resolve : call.reject)(value);
   };
 
-  // The whole stack, whatever limit the page has set.
-  const callStack = () => {
-    const limit = OwnError.stackTraceLimit;
-    try {
-      OwnError.stackTraceLimit = Infinity;
-      return String(new OwnError().stack);
-    } catch {
-      return "";
-    } finally {
-      try {
-        OwnError.stackTraceLimit = limit;
-      } catch {}
-    }
-  };
-
   const invoke = (command, args = {}) =>
     new Promise((resolve, reject) => {
       const id = ++lastId;
       let request;
       try {
-        request = stringify({ id, command, args, stack: callStack() });
+        request = stringify({ id, command, args });
       } catch (error) {
         reject(error);
         return;

@@ -26,7 +26,7 @@ SchemeRoute scheme_route(std::string_view scheme) {
     if (listed(kDesktop, scheme)) {
         return SchemeRoute::desktop;
     }
-    if (scheme == "file") {
+    if (scheme == "file" || scheme == kStoppedScheme) {
         return SchemeRoute::never;
     }
     return SchemeRoute::ask;

@@ -21,12 +21,12 @@ namespace {
 
 using test_support::ScopedVariable;
 
-constexpr const char* kLocalHost = "localhost";
+const LocalContent kLocalContent{"ventarol", "localhost"};
 constexpr const char* kSiteHost = "app.ventarol.com.br";
 
 struct Recorder {
     std::vector<std::string> opened;
-    NavigationPolicy policy{kLocalHost, kSiteHost,
+    NavigationPolicy policy{kLocalContent, kSiteHost,
                             [this](const std::string& url) { opened.push_back(url); }};
 };
 
@@ -62,10 +62,12 @@ TEST_P(DecideTest, AllowsOrHandsOutside) {
 INSTANTIATE_TEST_SUITE_P(
     Urls, DecideTest,
     ::testing::Values(
-        // The two hosts, both web schemes, any port, path, query and fragment.
+        // The site host, both web schemes, any port, path, query and fragment.
         Case{"https://app.ventarol.com.br:8443/painel/contas?mes=3&ano=2024#saldo", true},
         Case{"https://app.ventarol.com.br/entrar", true}, Case{"http://app.ventarol.com.br/", true},
-        Case{"https://localhost/index.html", true}, Case{"http://localhost:1430/x", true},
+        // The packaged content's host counts only with the program's own scheme.
+        Case{"https://localhost/index.html", false, "https://localhost/index.html"},
+        Case{"http://localhost:8080/", false, "http://localhost:8080/"},
         // The parser lowers capitals in the host.
         Case{"https://APP.Ventarol.COM.BR/Entrar", true},
         // A label in front, a label after, a trailing dot: other hosts.
@@ -152,7 +154,7 @@ TEST(OpenOutsideTest, HandsTheWholeUrlToXdgOpenAsOneArgumentAndReapsIt) {
     const std::string expected = "https://example.org/a%20b?q=%27x%27&r=$(id);y#frag%20%22z%22";
     {
         ScopedVariable path("PATH", dir.path().string() + ":/usr/bin:/bin");
-        NavigationPolicy policy{kLocalHost, kSiteHost};
+        NavigationPolicy policy{kLocalContent, kSiteHost};
         EXPECT_FALSE(policy.decide(parse(input)));
     }
 
@@ -173,7 +175,7 @@ TEST(OpenOutsideTest, HandsTheWholeUrlToXdgOpenAsOneArgumentAndReapsIt) {
 TEST(OpenOutsideTest, MissingOpenerIsIgnoredAndTheNavigationStillRefused) {
     TempDir empty;
     ScopedVariable path("PATH", empty.path().string());
-    NavigationPolicy policy{kLocalHost, kSiteHost};
+    NavigationPolicy policy{kLocalContent, kSiteHost};
     EXPECT_FALSE(policy.decide(parse("https://example.org/")));
 }
 

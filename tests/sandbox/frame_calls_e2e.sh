@@ -2,9 +2,10 @@
 # The real program in the sandbox under Xvfb: the site's page relaxes document.domain and holds
 # a frame from a sibling sub-domain that does the same, so that the frame can reach the top
 # window. The frame's calls through the top page's window.ventarol (directly, or evaluated in the
-# top page) get the refusal text and never an answer; a request event it dispatches on the top
-# window is no call at all and gets nothing; it cannot read the answers to the top page's own
-# calls, which keep working.
+# top page, through the top page's own Promise or a timer with a string) get the refusal text and
+# never an answer; a request event it dispatches on the top window is no call at all and gets
+# nothing. While the top page's domain is relaxed no caller can be told apart, so the top page's
+# own calls are refused too, and the frame sees no answer.
 #
 # Usage: frame_calls_e2e.sh PATH-TO-VENTAROL
 set -uo pipefail
@@ -46,9 +47,11 @@ frame_got alcance '"function"' "the frame reaches the top page's window.ventarol
 frame_got invoke "$refused" "the frame calling the top page's invoke is refused"
 frame_got evento '"sem resposta"' "the frame's request event on the top window gets nothing"
 frame_got eval "$refused" "the frame's call evaluated in the top page is refused"
-frame_got visto '[]' "the frame sees no answer to the top page's own call"
-check "the top page's own call is answered" \
-    test "$(report "$host" topo)" = '{"ok":true,"value":"1.0.3"}'
+frame_got promessa "$refused" "the frame's call through the top page's Promise is refused"
+frame_got temporizador "$refused" "the frame's call through a string timer is refused"
+frame_got visto '[]' "the frame sees no answer"
+check "the top page's own call is refused while its domain is relaxed" \
+    test "$(report "$host" topo)" = "$refused"
 check "the program kept running" test -f "$work/out/still-running"
 
 finish

@@ -65,7 +65,7 @@ TEST(NavigationUnderWine, OutsideAddressGoesToExplorerWholeAndIsRefused) {
     const SchemeHandler https(L"https", recorder);
     const SchemeHandler http(L"http", recorder);
 
-    const app::NavigationPolicy policy("local.content.example", "app.ventarol.com.br");
+    const app::NavigationPolicy policy({"http", "local.content.example"}, "app.ventarol.com.br");
     EXPECT_TRUE(policy.decide(parse("https://APP.ventarol.com.br:8443/a?b=1#c")));
     EXPECT_TRUE(policy.decide(parse("http://local.content.example/index.html")));
     EXPECT_TRUE(policy.decide(parse("mailto:someone@other.example")));

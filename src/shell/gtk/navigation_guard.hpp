@@ -18,14 +18,15 @@
 #include <string>
 #include <string_view>
 
+#include "shell/scheme_route.hpp"
+
 namespace ventarol::shell::gtk {
 
 // Window to extension: the top frame must not load this address.
 inline constexpr char kRefusedAddress[] = "ventarol.navigation.refused";
 // Extension to window: the top frame's request for this refused address was stopped.
 inline constexpr char kStoppedAddress[] = "ventarol.navigation.stopped";
-// Where a stopped request goes instead.
-inline constexpr char kStoppedScheme[] = "ventarol-stopped";
+// Where a stopped request goes instead (kStoppedScheme).
 inline constexpr char kStoppedUri[] = "ventarol-stopped:";
 
 // Addresses waiting for the request they announce; each is used once. Only the latest few are

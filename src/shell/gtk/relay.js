@@ -4,34 +4,18 @@
 // How a call made by another document is told apart from this page's own: calls arrive only
 // over the channel the page-world half handed over as the page started (requests dispatched as
 // events by anyone are not calls). Only a document of the same origin, or one that shares this
-// page's relaxed document.domain, can reach this window's window.ventarol at all; while this
-// page's domain is relaxed, a call whose stack holds code of a document of another origin is
-// that document's call and is sent with that document's address, which the host refuses.
+// page's relaxed document.domain, can reach this window's window.ventarol at all. While this
+// page's domain is relaxed, such a document can make its calls through this page's own
+// functions (a Promise of this page, a timer with a string), and no stack tells those apart:
+// every call is then sent as a call of no document, which the host refuses.
 (() => {
   "use strict";
   const host = window.webkit.messageHandlers.ventarol;
   const handshake = "ventarol:bridge";
   let port = null;
 
-  const isWeb = (url) => url.protocol === "https:" || url.protocol === "http:";
-
-  // The address of the document whose code made a call with this stack.
-  const caller = (stack) => {
-    if (document.domain === location.hostname) return location.href;
-    if (typeof stack !== "string" || stack === "") return "about:blank";
-    for (const line of stack.split("\n")) {
-      const where = /^(.*):\d+:\d+$/.exec(line.slice(line.lastIndexOf("@") + 1));
-      if (!where) continue;
-      let url;
-      try {
-        url = new URL(where[1]);
-      } catch {
-        continue;
-      }
-      if (isWeb(url) && url.origin !== location.origin) return url.href;
-    }
-    return location.href;
-  };
+  // The address of the document that made a call: this page's, unless its domain is relaxed.
+  const caller = () => (document.domain === location.hostname ? location.href : "about:blank");
 
   const forward = async (data) => {
     if (typeof data !== "string") return;
@@ -44,7 +28,7 @@
     const message = JSON.stringify({
       command: request.command,
       args: request.args,
-      url: caller(request.stack),
+      url: caller(),
     });
     const answer = (ok, payload) => port.postMessage(JSON.stringify({ id: request.id, ok, payload }));
     try {

@@ -1,0 +1,154 @@
+#include "shell/web_decision.hpp"
+
+#include <optional>
+
+#include "shell/download_rules.hpp"
+#include "shell/local_content.hpp"
+#include "shell/scheme_route.hpp"
+
+namespace ventarol::shell {
+
+namespace {
+
+constexpr std::string_view kBlankPage = "about:blank";
+
+bool is_web(const base::Url& url) {
+    return url.scheme() == "http" || url.scheme() == "https";
+}
+
+// The address a blob: address was made by ("blob:https://host/uuid" -> "https://host/uuid").
+std::optional<base::Url> blob_origin(const base::Url& blob) {
+    auto inner = base::Url::parse(blob.path());
+    if (!inner || inner->scheme() == "blob") {
+        return std::nullopt;
+    }
+    return std::move(*inner);
+}
+
+bool may_show(const base::Url& url, const NavigationHandler& navigation) {
+    if (!navigation) {
+        return true;
+    }
+    if (url.scheme() == "blob") {
+        const auto origin = blob_origin(url);
+        return origin && may_show(*origin, navigation);
+    }
+    if (url.scheme() == kLocalScheme) {
+        return is_local_page(url);
+    }
+    return is_web(url) && navigation.allows(url);
+}
+
+// A web address the top frame may not show goes to the browser, once per act of the user when
+// the navigation says the user caused it.
+WebAnswer hand_out_web(const WebRequest& request) {
+    return request.user_gesture && !request.user_input ? WebAnswer::ignore : WebAnswer::hand_out;
+}
+
+// An address of a scheme the engine does not show, or nothing when it shows it.
+std::optional<WebAnswer> leave_by_scheme(const base::Url& url, const WebRequest& request) {
+    const bool user_acted = request.user_gesture && request.user_input;
+    switch (scheme_route(url.scheme())) {
+        case SchemeRoute::engine:
+            return std::nullopt;
+        case SchemeRoute::desktop:
+            return user_acted ? WebAnswer::hand_out : WebAnswer::ignore;
+        case SchemeRoute::ask:
+            return user_acted ? WebAnswer::ask_then_hand_out : WebAnswer::ignore;
+        case SchemeRoute::never:
+            return WebAnswer::ignore;
+    }
+    return WebAnswer::ignore;
+}
+
+// A window of the program for `url`, or the address handed out. `opened` is the answer that
+// lets the window open.
+WebAnswer new_window(const base::Url& url, const WebRequest& request, const WebRules& rules,
+                     WebAnswer opened) {
+    if (const auto leaving = leave_by_scheme(url, request)) {
+        return *leaving;
+    }
+    if (url.href() == kBlankPage || may_show(url, rules.navigation)) {
+        return opened;
+    }
+    return is_web(url) ? hand_out_web(request) : WebAnswer::ignore;
+}
+
+WebAnswer navigation(const base::Url& url, const WebRequest& request, const WebRules& rules) {
+    if (request.link_in_new_window) {
+        return new_window(url, request, rules, WebAnswer::open_new_window);
+    }
+    if (const auto leaving = leave_by_scheme(url, request)) {
+        return *leaving;
+    }
+    return may_show(url, rules.navigation) ? WebAnswer::follow : WebAnswer::guard_top_frame;
+}
+
+WebAnswer response(const base::Url& url, const WebRequest& request, const WebRules& rules) {
+    if (!request.top_frame) {
+        // A subframe's attachment would be a download no frame of another host should start.
+        return request.attachment ? WebAnswer::ignore : WebAnswer::follow;
+    }
+    if (!may_show(url, rules.navigation)) {
+        return is_web(url) ? hand_out_web(request) : WebAnswer::ignore;
+    }
+    return request.attachment || !request.mime_supported ? WebAnswer::download : WebAnswer::follow;
+}
+
+WebAnswer download(const base::Url& url, const WebRequest& request, const WebRules& rules) {
+    const auto page = base::Url::parse(request.page);
+    if (!page || !rules.downloads_from || !rules.downloads_from(*page)) {
+        return WebAnswer::refuse_download;
+    }
+    const bool own = request.top_frame ? may_show(url, rules.navigation)
+                                       : same_origin_download(url, *page);
+    return own ? WebAnswer::keep_download : WebAnswer::refuse_download;
+}
+
+WebAnswer stopped(const base::Url& url, const WebRequest& request, const WebRules& rules) {
+    // Only an address the top frame may not show is handed out, whatever the web process says.
+    if (may_show(url, rules.navigation) || !is_web(url)) {
+        return WebAnswer::ignore;
+    }
+    return hand_out_web(request);
+}
+
+}  // namespace
+
+bool top_frame_may_show(std::string_view address, const NavigationHandler& navigation) {
+    const auto url = base::Url::parse(address);
+    return url ? may_show(*url, navigation) : !navigation;
+}
+
+WebAnswer decide(const WebRequest& request, const WebRules& rules) {
+    const auto url = base::Url::parse(request.address);
+    if (!url) {
+        // An address the navigation rule cannot read is the engine's business; but nothing is
+        // saved or handed out from it.
+        switch (request.signal) {
+            case WebSignal::download_started:
+                return WebAnswer::refuse_download;
+            case WebSignal::top_frame_stopped:
+                return WebAnswer::ignore;
+            default:
+                return WebAnswer::follow;
+        }
+    }
+    switch (request.signal) {
+        case WebSignal::navigation:
+            return navigation(*url, request, rules);
+        case WebSignal::new_window:
+            return new_window(*url, request, rules, WebAnswer::follow);
+        case WebSignal::create:
+            return new_window(*url, request, rules, WebAnswer::open_new_window);
+        case WebSignal::response:
+            return response(*url, request, rules);
+        case WebSignal::download_started:
+            return download(*url, request, rules);
+        case WebSignal::top_frame_stopped:
+            return stopped(*url, request, rules);
+    }
+    return WebAnswer::ignore;
+}
+
+}  // namespace ventarol::shell

@@ -1,0 +1,87 @@
+#pragma once
+
+// The one decision behind every road a web view's page can take besides showing itself: a
+// navigation, a new window, a response, a download, a request the web process stopped. The
+// engine's backend turns what its signal carries into a `WebRequest`, asks `decide` and turns the
+// answer back into calls; the decision itself knows no engine and holds no state.
+//
+// Who may cause what:
+// - The top frame shows only what the window's navigation rule allows (the site, the packaged
+//   pages), and blob: addresses made by such a page; data:, about:, file: and other blob:
+//   addresses never replace it.
+// - Which frame a navigation is for is not known when it is asked; an address the top frame may
+//   not show is followed for subframes and stopped in the web process for the top frame
+//   (`guard_top_frame`), which then reports it (`top_frame_stopped`).
+// - An address leaves the program (a browser, a desktop handler) only once per act of the user:
+//   a navigation that claims a user gesture needs input the window itself received and that no
+//   hand-out has used. Desktop handlers and the question about an unknown scheme need both; a
+//   web address without a gesture (a redirect, the top page's own script) is handed out as the
+//   navigation rule says, since the engine lets no frame of another host move the top frame
+//   without one.
+// - A download is kept when the page that asked may download and the download is that page's
+//   own: its top document arriving as a file (an address the top frame may show), or an address
+//   of the page's origin (a blob made there included).
+
+#include <string_view>
+
+#include "shell/window.hpp"
+
+namespace ventarol::shell {
+
+enum class WebSignal {
+    navigation,         // a navigation of some frame, before its request
+    new_window,         // a link or form that targets a new window, before the window exists
+    create,             // the page asks for the new window itself (window.open, a menu)
+    response,           // a response arrived, before it is shown
+    download_started,   // a download started
+    top_frame_stopped,  // the web process stopped the top frame's request for this address
+};
+
+struct WebRequest {
+    std::string_view address;
+    WebSignal signal = WebSignal::navigation;
+    // response: the top frame's own document; download: it is the top document's response.
+    bool top_frame = false;
+    // The engine says a user gesture caused this navigation.
+    bool user_gesture = false;
+    // The window received input from the user (a click, a key) that no hand-out has used yet.
+    bool user_input = false;
+    // navigation: a link followed with Ctrl held or the middle button, which asks for a window.
+    bool link_in_new_window = false;
+    // response: the server asks for the body to be saved.
+    bool attachment = false;
+    // response: the engine can show the body's type.
+    bool mime_supported = true;
+    // download: the address the page that asked for it shows (a popup: its opener's).
+    std::string_view page;
+};
+
+enum class WebAnswer {
+    follow,             // let the engine go on
+    ignore,             // drop it; the page stays as it is
+    guard_top_frame,    // go on, but the web process stops it if it is the top frame's
+    hand_out,           // drop it and hand the address to the desktop (browser or handler)
+    ask_then_hand_out,  // drop it and ask the user whether to hand it out
+    open_new_window,    // drop it and open a window of the program at the address
+    download,           // turn the response into a download
+    keep_download,      // the download goes on
+    refuse_download,    // the download is cancelled; the user is told
+};
+
+struct WebRules {
+    NavigationHandler navigation;  // empty: every navigation is followed
+    DownloadHandler downloads_from;  // empty: no page downloads
+};
+
+WebAnswer decide(const WebRequest& request, const WebRules& rules);
+
+// Whether the top frame may show `address`: always without a navigation rule; otherwise an
+// address the rule allows, or a blob: address whose origin it allows.
+bool top_frame_may_show(std::string_view address, const NavigationHandler& navigation);
+
+// Whether a hand-out answer has used the user's input (the next one needs more input).
+constexpr bool uses_user_input(WebAnswer answer) {
+    return answer == WebAnswer::hand_out || answer == WebAnswer::ask_then_hand_out;
+}
+
+}  // namespace ventarol::shell

@@ -1,0 +1,212 @@
+// Every road a page can take besides showing itself, decided for the main window's rules: the
+// site host and the packaged pages in the top frame, downloads from those pages.
+
+#include "shell/web_decision.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace ventarol::shell {
+namespace {
+
+constexpr std::string_view kSite = "app.ventarol.com.br";
+constexpr std::string_view kSitePage = "https://app.ventarol.com.br/contas";
+
+WebRules main_window_rules() {
+    return WebRules{
+        .navigation =
+            NavigationHandler{
+                .allows =
+                    [](const base::Url& url) {
+                        const bool web = url.scheme() == "http" || url.scheme() == "https";
+                        return !web || (url.host() && *url.host() == kSite);
+                    },
+                .refused = {},
+            },
+        .downloads_from =
+            [](const base::Url& page) {
+                return page.scheme() == "ventarol" || (page.host() && *page.host() == kSite);
+            },
+    };
+}
+
+// What the user did: nothing, a click the window saw, or a gesture the engine claims but whose
+// input a hand-out already used.
+enum class Act { none, click, used_click };
+
+WebRequest request(WebSignal signal, std::string_view address, Act act = Act::none) {
+    return WebRequest{.address = address,
+                      .signal = signal,
+                      .user_gesture = act != Act::none,
+                      .user_input = act == Act::click,
+                      .page = kSitePage};
+}
+
+WebRequest with_new_window_link(WebRequest request) {
+    request.link_in_new_window = true;
+    return request;
+}
+
+WebRequest in_top_frame(WebRequest request) {
+    request.top_frame = true;
+    return request;
+}
+
+WebRequest as_attachment(WebRequest request) {
+    request.attachment = true;
+    return request;
+}
+
+WebRequest unsupported(WebRequest request) {
+    request.mime_supported = false;
+    return request;
+}
+
+WebRequest on_page(WebRequest request, std::string_view page) {
+    request.page = page;
+    return request;
+}
+
+struct Case {
+    std::string name;
+    WebRequest request;
+    WebAnswer answer;
+};
+
+TEST(WebDecision, AnswersEveryRoadOfTheMainWindow) {
+    using enum WebSignal;
+    using enum WebAnswer;
+    const std::string evil_blob = "blob:https://outro.example/4f1c";
+    const std::string site_blob = "blob:https://app.ventarol.com.br/4f1c";
+    const std::vector<Case> cases = {
+        // Navigations of some frame, before their request.
+        {"site link", request(navigation, "https://app.ventarol.com.br/extrato?m=3#x"), follow},
+        {"packaged page", request(navigation, "ventarol://localhost/index.html"), follow},
+        {"other host: stopped if it is the top frame's",
+         request(navigation, "https://outro.example/", Act::click), guard_top_frame},
+        {"plain http to the site", request(navigation, "http://app.ventarol.com.br/"), follow},
+        {"sub-domain of the site", request(navigation, "https://x.app.ventarol.com.br/"),
+         guard_top_frame},
+        {"the site's blob", request(navigation, site_blob), follow},
+        {"another host's blob", request(navigation, evil_blob), guard_top_frame},
+        {"data: (frames may, the top frame may not)", request(navigation, "data:text/html,x"),
+         guard_top_frame},
+        {"an address no parser reads", request(navigation, "https://exa mple/"), follow},
+        {"mailto: after a click", request(navigation, "mailto:a@b.br", Act::click), hand_out},
+        {"mailto: without a click", request(navigation, "mailto:a@b.br"), ignore},
+        {"mailto: again on one click", request(navigation, "mailto:a@b.br", Act::used_click),
+         ignore},
+        {"unknown scheme after a click", request(navigation, "zoommtg:join?x=1", Act::click),
+         ask_then_hand_out},
+        {"unknown scheme without a click", request(navigation, "zoommtg:join?x=1"), ignore},
+        {"unknown scheme after Cancelar, before the user acts",
+         request(navigation, "zoommtg:join?x=1", Act::used_click), ignore},
+        {"file:", request(navigation, "file:///etc/passwd", Act::click), ignore},
+        {"the program's own stopped scheme", request(navigation, "ventarol-stopped:", Act::click),
+         ignore},
+        {"Ctrl+click to the site",
+         with_new_window_link(request(navigation, "https://app.ventarol.com.br/a", Act::click)),
+         open_new_window},
+        {"Ctrl+click to a refused host",
+         with_new_window_link(request(navigation, "https://outro.example/", Act::click)),
+         hand_out},
+        {"Ctrl+click to a refused host, input used",
+         with_new_window_link(request(navigation, "https://outro.example/", Act::used_click)),
+         ignore},
+        {"Ctrl+click to mailto:",
+         with_new_window_link(request(navigation, "mailto:a@b.br", Act::click)), hand_out},
+
+        // New windows: a link with a target, then the window itself.
+        {"target=_blank to the site", request(new_window, "https://app.ventarol.com.br/b"),
+         follow},
+        {"target=_blank elsewhere after a click",
+         request(new_window, "https://outro.example/", Act::click), hand_out},
+        {"target=_blank elsewhere, input used",
+         request(new_window, "https://outro.example/", Act::used_click), ignore},
+        {"target=_blank to data:", request(new_window, "data:text/html,x", Act::click), ignore},
+        {"window.open() blank", request(create, "about:blank", Act::click), open_new_window},
+        {"window.open to the site", request(create, "https://app.ventarol.com.br/c", Act::click),
+         open_new_window},
+        {"window.open elsewhere", request(create, "https://outro.example/", Act::click),
+         hand_out},
+        {"window.open of the site's blob", request(create, site_blob, Act::click),
+         open_new_window},
+        {"window.open of another host's blob", request(create, evil_blob, Act::click), ignore},
+        {"window.open of mailto: without a click", request(create, "mailto:a@b.br"), ignore},
+
+        // Responses: the top frame's own document, or a subframe's.
+        {"the site's page", in_top_frame(request(response, "https://app.ventarol.com.br/")),
+         follow},
+        {"the site's attachment",
+         in_top_frame(as_attachment(request(response, "https://app.ventarol.com.br/x.ofx"))),
+         download},
+        {"a type the engine cannot show",
+         in_top_frame(unsupported(request(response, "https://app.ventarol.com.br/x.zip"))),
+         download},
+        {"a redirect elsewhere reaches the top frame",
+         in_top_frame(request(response, "http://outro.example/")), hand_out},
+        {"another host's blob in the top frame", in_top_frame(request(response, evil_blob)),
+         ignore},
+        {"data: in the top frame", in_top_frame(request(response, "data:text/html,<p>x")),
+         ignore},
+        {"data: file in the top frame",
+         in_top_frame(unsupported(request(response, "data:application/x-y,1"))), ignore},
+        {"a subframe's attachment",
+         as_attachment(request(response, "https://app.ventarol.com.br/x.ofx")), ignore},
+        {"a subframe of another host", request(response, "https://outro.example/q"), follow},
+
+        // Downloads, judged by the page that asked.
+        {"the top document as a file",
+         in_top_frame(request(download_started, "https://app.ventarol.com.br/x.ofx")), keep_download},
+        {"the top document sent to data:", in_top_frame(request(download_started, "data:,x")),
+         refuse_download},
+        {"the top document sent to another host's blob", in_top_frame(request(download_started, evil_blob)),
+         refuse_download},
+        {"a download link of the site", request(download_started, "https://app.ventarol.com.br/r.pdf"),
+         keep_download},
+        {"a blob the site made", request(download_started, site_blob), keep_download},
+        {"a blob another host made", request(download_started, evil_blob), refuse_download},
+        {"another host's file", request(download_started, "https://outro.example/r.pdf"),
+         refuse_download},
+        {"a page that may not download",
+         on_page(request(download_started, "https://outro.example/r.pdf"), "https://outro.example/"),
+         refuse_download},
+        {"no page yet", on_page(request(download_started, site_blob), ""), refuse_download},
+
+        // The web process stopped the top frame's request.
+        {"a redirect elsewhere", request(top_frame_stopped, "https://outro.example/"), hand_out},
+        {"a plain-http redirect elsewhere", request(top_frame_stopped, "http://outro.example/"),
+         hand_out},
+        {"a click elsewhere", request(top_frame_stopped, "https://outro.example/", Act::click),
+         hand_out},
+        {"another gesture on one click",
+         request(top_frame_stopped, "https://outro.example/", Act::used_click), ignore},
+        {"an address the top frame may show",
+         request(top_frame_stopped, "https://app.ventarol.com.br/"), ignore},
+        {"not a web address", request(top_frame_stopped, "data:,x"), ignore},
+    };
+    const auto rules = main_window_rules();
+    for (const auto& [name, request, answer] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(decide(request, rules), answer);
+    }
+}
+
+TEST(WebDecision, AWindowWithoutRulesFollowsEverythingAndDownloadsNothing) {
+    const WebRules none{};
+    EXPECT_EQ(decide(request(WebSignal::navigation, "https://outro.example/"), none),
+              WebAnswer::follow);
+    EXPECT_EQ(decide(in_top_frame(request(WebSignal::response, "data:text/html,x")), none),
+              WebAnswer::follow);
+    EXPECT_EQ(decide(request(WebSignal::create, "https://outro.example/"), none),
+              WebAnswer::open_new_window);
+    EXPECT_EQ(decide(in_top_frame(request(WebSignal::download_started, "https://outro.example/a")), none),
+              WebAnswer::refuse_download);
+    // Desktop handlers still need the user.
+    EXPECT_EQ(decide(request(WebSignal::navigation, "mailto:a@b.br"), none), WebAnswer::ignore);
+}
+
+}  // namespace
+}  // namespace ventarol::shell
