@@ -68,6 +68,17 @@ bool is_valid_utf8(std::string_view bytes) {
     return true;
 }
 
+std::string_view utf8_prefix(std::string_view text, std::size_t max_bytes) {
+    if (text.size() <= max_bytes) {
+        return text;
+    }
+    // Back off while the byte after the cut continues a sequence (10xxxxxx).
+    while (max_bytes > 0 && (static_cast<unsigned char>(text[max_bytes]) & 0xC0) == 0x80) {
+        --max_bytes;
+    }
+    return text.substr(0, max_bytes);
+}
+
 std::string replace_invalid_utf8(std::string_view bytes) {
     std::string output;
     output.reserve(bytes.size() + 8);

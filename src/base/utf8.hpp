@@ -24,6 +24,9 @@ Utf8Step decode_utf8_step(std::string_view bytes, std::size_t pos);
 
 bool is_valid_utf8(std::string_view bytes);
 
+// The longest prefix of `text` of at most `max_bytes` bytes that splits no UTF-8 sequence.
+std::string_view utf8_prefix(std::string_view text, std::size_t max_bytes);
+
 // UTF-8 decoding with replacement: every maximal ill-formed subsequence becomes U+FFFD.
 std::string replace_invalid_utf8(std::string_view bytes);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "base/utf8.hpp"
 #include "shell/local_content.hpp"
 
 namespace ventarol::shell {
@@ -30,6 +31,13 @@ SchemeRoute scheme_route(std::string_view scheme) {
         return SchemeRoute::never;
     }
     return SchemeRoute::ask;
+}
+
+std::string shown_address(std::string_view address) {
+    if (address.size() <= kShownAddressBytes) {
+        return std::string{address};
+    }
+    return std::string{base::utf8_prefix(address, kShownAddressBytes)} + "…";
 }
 
 }  // namespace ventarol::shell

@@ -4,6 +4,8 @@
 // schemes belong to the desktop's handlers; anything else leaves only when the user agrees;
 // local files and the program's own stopped requests never leave.
 
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace ventarol::shell {
@@ -21,5 +23,11 @@ inline constexpr char kStoppedScheme[] = "ventarol-stopped";
 
 // `scheme` as the URL parser gives it (lower case, without the colon).
 SchemeRoute scheme_route(std::string_view scheme);
+
+// An address as the question before handing it out shows it: whole up to kShownAddressBytes,
+// else cut there (never inside a character) and ended with "…". What is handed out is always
+// the whole address.
+std::string shown_address(std::string_view address);
+inline constexpr std::size_t kShownAddressBytes = 300;
 
 }  // namespace ventarol::shell

@@ -100,8 +100,8 @@ WebAnswer download(const base::Url& url, const WebRequest& request, const WebRul
     if (!page || !rules.downloads_from || !rules.downloads_from(*page)) {
         return WebAnswer::refuse_download;
     }
-    const bool own = request.top_frame ? may_show(url, rules.navigation)
-                                       : same_origin_download(url, *page);
+    const bool own =
+        request.top_frame ? may_show(url, rules.navigation) : same_origin_download(url, *page);
     return own ? WebAnswer::keep_download : WebAnswer::refuse_download;
 }
 
@@ -121,7 +121,10 @@ bool top_frame_may_show(std::string_view address, const NavigationHandler& navig
 }
 
 WebAnswer decide(const WebRequest& request, const WebRules& rules) {
-    const auto url = base::Url::parse(request.address);
+    // A window asked for without an address (window.open()) starts blank.
+    const bool blank_window = request.address.empty() && (request.signal == WebSignal::create ||
+                                                          request.signal == WebSignal::new_window);
+    const auto url = base::Url::parse(blank_window ? kBlankPage : request.address);
     if (!url) {
         // An address the navigation rule cannot read is the engine's business; but nothing is
         // saved or handed out from it.

@@ -69,7 +69,7 @@ enum class WebAnswer {
 };
 
 struct WebRules {
-    NavigationHandler navigation;  // empty: every navigation is followed
+    NavigationHandler navigation;    // empty: every navigation is followed
     DownloadHandler downloads_from;  // empty: no page downloads
 };
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace ventarol::base {
 namespace {
@@ -51,6 +53,17 @@ TEST(Utf8, ReplacementFollowsTheMaximalSubparts) {
               "d");
     EXPECT_EQ(replace_invalid_utf8("ok \xE2\x82\xAC"), "ok \xE2\x82\xAC");
     EXPECT_FALSE(is_valid_utf8("abc\xE2\x82"));
+}
+
+TEST(Utf8, PrefixNeverSplitsASequence) {
+    const std::string text = "a\xC3\xA7\xE2\x82\xAC";  // "a", "ç" (2 bytes), "€" (3 bytes)
+    const std::vector<std::pair<std::size_t, std::string>> cases = {
+        {0, ""}, {1, "a"}, {2, "a"}, {3, "a\xC3\xA7"}, {5, "a\xC3\xA7"}, {6, text}, {60, text},
+    };
+    for (const auto& [bytes, prefix] : cases) {
+        SCOPED_TRACE(bytes);
+        EXPECT_EQ(utf8_prefix(text, bytes), prefix);
+    }
 }
 
 }  // namespace

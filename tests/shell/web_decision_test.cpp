@@ -110,8 +110,7 @@ TEST(WebDecision, AnswersEveryRoadOfTheMainWindow) {
          with_new_window_link(request(navigation, "https://app.ventarol.com.br/a", Act::click)),
          open_new_window},
         {"Ctrl+click to a refused host",
-         with_new_window_link(request(navigation, "https://outro.example/", Act::click)),
-         hand_out},
+         with_new_window_link(request(navigation, "https://outro.example/", Act::click)), hand_out},
         {"Ctrl+click to a refused host, input used",
          with_new_window_link(request(navigation, "https://outro.example/", Act::used_click)),
          ignore},
@@ -119,20 +118,18 @@ TEST(WebDecision, AnswersEveryRoadOfTheMainWindow) {
          with_new_window_link(request(navigation, "mailto:a@b.br", Act::click)), hand_out},
 
         // New windows: a link with a target, then the window itself.
-        {"target=_blank to the site", request(new_window, "https://app.ventarol.com.br/b"),
-         follow},
+        {"target=_blank to the site", request(new_window, "https://app.ventarol.com.br/b"), follow},
         {"target=_blank elsewhere after a click",
          request(new_window, "https://outro.example/", Act::click), hand_out},
         {"target=_blank elsewhere, input used",
          request(new_window, "https://outro.example/", Act::used_click), ignore},
         {"target=_blank to data:", request(new_window, "data:text/html,x", Act::click), ignore},
         {"window.open() blank", request(create, "about:blank", Act::click), open_new_window},
+        {"window.open() without an address", request(create, "", Act::click), open_new_window},
         {"window.open to the site", request(create, "https://app.ventarol.com.br/c", Act::click),
          open_new_window},
-        {"window.open elsewhere", request(create, "https://outro.example/", Act::click),
-         hand_out},
-        {"window.open of the site's blob", request(create, site_blob, Act::click),
-         open_new_window},
+        {"window.open elsewhere", request(create, "https://outro.example/", Act::click), hand_out},
+        {"window.open of the site's blob", request(create, site_blob, Act::click), open_new_window},
         {"window.open of another host's blob", request(create, evil_blob, Act::click), ignore},
         {"window.open of mailto: without a click", request(create, "mailto:a@b.br"), ignore},
 
@@ -149,8 +146,7 @@ TEST(WebDecision, AnswersEveryRoadOfTheMainWindow) {
          in_top_frame(request(response, "http://outro.example/")), hand_out},
         {"another host's blob in the top frame", in_top_frame(request(response, evil_blob)),
          ignore},
-        {"data: in the top frame", in_top_frame(request(response, "data:text/html,<p>x")),
-         ignore},
+        {"data: in the top frame", in_top_frame(request(response, "data:text/html,<p>x")), ignore},
         {"data: file in the top frame",
          in_top_frame(unsupported(request(response, "data:application/x-y,1"))), ignore},
         {"a subframe's attachment",
@@ -159,19 +155,21 @@ TEST(WebDecision, AnswersEveryRoadOfTheMainWindow) {
 
         // Downloads, judged by the page that asked.
         {"the top document as a file",
-         in_top_frame(request(download_started, "https://app.ventarol.com.br/x.ofx")), keep_download},
+         in_top_frame(request(download_started, "https://app.ventarol.com.br/x.ofx")),
+         keep_download},
         {"the top document sent to data:", in_top_frame(request(download_started, "data:,x")),
          refuse_download},
-        {"the top document sent to another host's blob", in_top_frame(request(download_started, evil_blob)),
-         refuse_download},
-        {"a download link of the site", request(download_started, "https://app.ventarol.com.br/r.pdf"),
-         keep_download},
+        {"the top document sent to another host's blob",
+         in_top_frame(request(download_started, evil_blob)), refuse_download},
+        {"a download link of the site",
+         request(download_started, "https://app.ventarol.com.br/r.pdf"), keep_download},
         {"a blob the site made", request(download_started, site_blob), keep_download},
         {"a blob another host made", request(download_started, evil_blob), refuse_download},
         {"another host's file", request(download_started, "https://outro.example/r.pdf"),
          refuse_download},
         {"a page that may not download",
-         on_page(request(download_started, "https://outro.example/r.pdf"), "https://outro.example/"),
+         on_page(request(download_started, "https://outro.example/r.pdf"),
+                 "https://outro.example/"),
          refuse_download},
         {"no page yet", on_page(request(download_started, site_blob), ""), refuse_download},
 
@@ -202,8 +200,9 @@ TEST(WebDecision, AWindowWithoutRulesFollowsEverythingAndDownloadsNothing) {
               WebAnswer::follow);
     EXPECT_EQ(decide(request(WebSignal::create, "https://outro.example/"), none),
               WebAnswer::open_new_window);
-    EXPECT_EQ(decide(in_top_frame(request(WebSignal::download_started, "https://outro.example/a")), none),
-              WebAnswer::refuse_download);
+    EXPECT_EQ(
+        decide(in_top_frame(request(WebSignal::download_started, "https://outro.example/a")), none),
+        WebAnswer::refuse_download);
     // Desktop handlers still need the user.
     EXPECT_EQ(decide(request(WebSignal::navigation, "mailto:a@b.br"), none), WebAnswer::ignore);
 }

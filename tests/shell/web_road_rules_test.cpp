@@ -30,6 +30,14 @@ TEST(SchemeRoute, SendsEachSchemeWhereItBelongs) {
     }
 }
 
+TEST(SchemeRoute, ShowsLongAddressesShortened) {
+    EXPECT_EQ(shown_address("zoommtg:join?x=1"), "zoommtg:join?x=1");
+    const std::string exact(kShownAddressBytes, 'a');
+    EXPECT_EQ(shown_address(exact), exact);
+    const std::string huge = "x:" + std::string(20000, 'b');
+    EXPECT_EQ(shown_address(huge), huge.substr(0, kShownAddressBytes) + "…");
+}
+
 TEST(CrashRule, ReloadsOnceThenAsksWhileCrashesFollowSoonAfter) {
     using namespace std::chrono_literals;
     CrashRule rule;

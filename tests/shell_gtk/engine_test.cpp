@@ -49,11 +49,14 @@ std::vector<Json> http_requests(const TestServer& server) {
 
 constexpr guint kGiveUpSeconds = 60;
 
+constexpr std::string_view kServersHost = "127.0.0.1";
+
 // Runs an application whose setup hook opens `open`; the loop ends when the window closes, or
-// after a minute, failing the test.
+// after a minute, failing the test. `site_host` is the one host the top frame may request.
 int run_app(settings::ApplicationContext context, CommandHandler handler,
-            std::function<base::Result<WindowHandle>(AppHandle)> open, WindowHandle& window) {
-    auto built = ApplicationBuilder{gtk::backend({"engine_test"})}
+            std::function<base::Result<WindowHandle>(AppHandle)> open, WindowHandle& window,
+            std::string_view site_host = kServersHost) {
+    auto built = ApplicationBuilder{gtk::backend({"engine_test"}, std::string{site_host})}
                      .command_handler(std::move(handler))
                      .setup([&](AppHandle app) -> base::Result<void> {
                          auto opened = open(std::move(app));
@@ -177,7 +180,7 @@ TEST(Navigation, MainFrameLeavesAreJudgedAndSubframesAreNot) {
                          }})
                 .build();
         },
-        window);
+        window, "app.ventarol.com.br");
 
     ASSERT_TRUE(report.has_value());
     EXPECT_EQ((*report)["at"], "ventarol://localhost/index.html");

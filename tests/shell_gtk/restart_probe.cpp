@@ -41,7 +41,8 @@ int main(int argc, char** argv) {
     pages.pages["/index.html"] =
         test_support::brotli(test_support::read_fixture(VENTAROL_FIXTURES_DIR "/restart.html"));
     auto built =
-        shell::ApplicationBuilder{shell::gtk::backend(std::vector<std::string>(argv, argv + argc))}
+        shell::ApplicationBuilder{
+            shell::gtk::backend(std::vector<std::string>(argv, argv + argc), "127.0.0.1")}
             .command_handler([](shell::CommandCall& call) {
                 std::thread([app = call.app] { app.restart(); }).detach();
                 return true;

@@ -9,6 +9,7 @@
 #include "base/http/io_loop.hpp"
 #include "commands/dispatcher.hpp"
 #include "platform/process_exit.hpp"
+#include "settings/build_config.hpp"
 #include "settings/context.hpp"
 #include "shell/engine_options.hpp"
 #include "shell/gtk/backend.hpp"
@@ -22,7 +23,8 @@ int main(int argc, char** argv) {
     base::async::ThreadPool pool;
     base::http::IoLoop io_loop{pool};
     const int status = app::start(app::StartupPieces{
-        .backend = shell::gtk::backend(std::vector<std::string>(argv, argv + argc)),
+        .backend = shell::gtk::backend(std::vector<std::string>(argv, argv + argc),
+                                       std::string{settings::build_config::kSiteHost}),
         .updater_init = app::validate_updater_settings,
         .command_handler = commands::Dispatcher{pool, io_loop},
         .setup = app::setup,

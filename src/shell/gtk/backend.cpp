@@ -67,7 +67,8 @@ std::string download_folder() {
 // is, so a sign-in outlives the program; the store keeps only cookies with an expiry, so a
 // session cookie ends with the program, as in a browser.
 GObjectPtr<WebKitWebContext> make_web_context(const std::string& identifier,
-                                              const WebExtensionFolder& extension, bool sandboxed) {
+                                              const WebExtensionFolder& extension,
+                                              const std::string& site_host, bool sandboxed) {
     const GCharPtr data_dir{g_build_filename(g_get_user_data_dir(), identifier.c_str(), nullptr)};
     const GCharPtr cache_dir{g_build_filename(g_get_user_cache_dir(), identifier.c_str(), nullptr)};
     const GObjectPtr<WebKitWebsiteDataManager> data_manager{WEBKIT_WEBSITE_DATA_MANAGER(
@@ -80,6 +81,9 @@ GObjectPtr<WebKitWebContext> make_web_context(const std::string& identifier,
     GObjectPtr<WebKitWebContext> context{
         webkit_web_context_new_with_website_data_manager(data_manager.get())};
     webkit_web_context_set_web_extensions_directory(context.get(), extension.path().c_str());
+    // The extension stops the top frame's requests for other hosts on its own.
+    webkit_web_context_set_web_extensions_initialization_user_data(
+        context.get(), g_variant_new_string(site_host.c_str()));
     if (sandboxed) {
         confine_web_processes(context.get(), {data_dir.get(), cache_dir.get(), download_folder()});
     } else {
@@ -91,14 +95,15 @@ GObjectPtr<WebKitWebContext> make_web_context(const std::string& identifier,
 class Core final : public AppCore, public std::enable_shared_from_this<Core> {
   public:
     Core(ApplicationParts parts, std::vector<std::string> arguments, WebExtensionFolder extension,
-         bool sandboxed)
+         const std::string& site_host, bool sandboxed)
         : parts_(std::move(parts)),
           arguments_(std::move(arguments)),
           executable_(executable_at_start()),
           main_thread_(MainThread::make()),
           loop_(g_main_loop_new(nullptr, FALSE)),
           extension_(std::move(extension)),
-          web_context_(make_web_context(parts_.context.settings.identifier, extension_, sandboxed)),
+          web_context_(make_web_context(parts_.context.settings.identifier, extension_, site_host,
+                                        sandboxed)),
           bridge_(
               [this](std::string_view command, std::string_view window, std::string_view webview,
                      const settings::Origin& origin) {
@@ -256,8 +261,8 @@ class Runner final : public Application {
 
 }  // namespace
 
-Backend backend(std::vector<std::string> arguments) {
-    return [arguments = std::move(arguments)](
+Backend backend(std::vector<std::string> arguments, std::string site_host) {
+    return [arguments = std::move(arguments), site_host = std::move(site_host)](
                ApplicationParts parts) -> base::Result<std::unique_ptr<Application>> {
         // The windows' class (X11) and application id (Wayland) are the identifier, which
         // also names the desktop entry: docks match the two and show the entry's icon.
@@ -277,8 +282,8 @@ Backend backend(std::vector<std::string> arguments) {
             return base::fail(kNoSandboxText);
         }
         VENTAROL_TRY(extension, WebExtensionFolder::create());
-        auto core =
-            std::make_shared<Core>(std::move(parts), arguments, std::move(*extension), sandboxed);
+        auto core = std::make_shared<Core>(std::move(parts), arguments, std::move(*extension),
+                                           site_host, sandboxed);
         return std::make_unique<Runner>(std::move(core));
     };
 }

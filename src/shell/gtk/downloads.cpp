@@ -110,7 +110,7 @@ struct WindowDownloads::Active {
 };
 
 WindowDownloads::WindowDownloads(WebKitWebContext* context, WebKitWebView* view,
-                                 WindowChrome& chrome, Acceptance accepts)
+                                 WindowLayout& chrome, Acceptance accepts)
     : context_(context), view_(view), chrome_(chrome), accepts_(std::move(accepts)) {
     g_signal_connect(context_, "download-started", G_CALLBACK(on_started), this);
 }

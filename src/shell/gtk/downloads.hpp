@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "shell/gtk/window_chrome.hpp"
+#include "shell/gtk/window_layout.hpp"
 
 namespace ventarol::shell::gtk {
 
@@ -24,7 +24,7 @@ class WindowDownloads {
     // top frame's own document arriving as a file.
     using Acceptance = std::function<bool(const char* uri, bool top_frame_response)>;
 
-    WindowDownloads(WebKitWebContext* context, WebKitWebView* view, WindowChrome& chrome,
+    WindowDownloads(WebKitWebContext* context, WebKitWebView* view, WindowLayout& chrome,
                     Acceptance accepts);
     WindowDownloads(const WindowDownloads&) = delete;
     WindowDownloads& operator=(const WindowDownloads&) = delete;
@@ -43,7 +43,7 @@ class WindowDownloads {
 
     WebKitWebContext* context_;
     WebKitWebView* view_;
-    WindowChrome& chrome_;
+    WindowLayout& chrome_;
     Acceptance accepts_;
     unsigned expected_ = 0;
     std::list<std::unique_ptr<Active>> active_;

@@ -3,11 +3,8 @@
 #include <string>
 #include <utility>
 
-#include "base/url.hpp"
 #include "shell/engine_options.hpp"
 #include "shell/gtk/bridge_channel.hpp"
-#include "shell/gtk/gobject.hpp"
-#include "shell/gtk/navigation_guard.hpp"
 #include "shell/local_content.hpp"
 
 namespace ventarol::shell::gtk {
@@ -34,16 +31,16 @@ void paint_background(GtkWidget* window, Rgba colour) {
 }
 
 void set_icon(GtkWindow* window, const settings::WindowIcon& icon) {
-    GBytes* pixels = g_bytes_new(icon.rgba.data(), icon.rgba.size());
-    const GObjectPtr<GdkPixbuf> pixbuf{
-        gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
-                                  static_cast<int>(icon.height), static_cast<int>(icon.width * 4))};
-    g_bytes_unref(pixels);
+    const GBytesPtr pixels{g_bytes_new(icon.rgba.data(), icon.rgba.size())};
+    const GObjectPtr<GdkPixbuf> pixbuf{gdk_pixbuf_new_from_bytes(
+        pixels.get(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+        static_cast<int>(icon.height), static_cast<int>(icon.width * 4))};
     gtk_window_set_icon(window, pixbuf.get());
 }
 
-WebKitSettings* engine_settings(const WindowSpec& spec) {
-    WebKitSettings* settings = webkit_settings_new();
+GObjectPtr<WebKitSettings> engine_settings(const WindowSpec& spec) {
+    GObjectPtr<WebKitSettings> owned{webkit_settings_new()};
+    WebKitSettings* settings = owned.get();
     const auto options = engine_options(spec.engine_arguments.value_or(""));
     if (!options.gpu_compositing) {
         webkit_settings_set_hardware_acceleration_policy(settings,
@@ -56,7 +53,7 @@ WebKitSettings* engine_settings(const WindowSpec& spec) {
         webkit_settings_set_enable_dns_prefetching(settings, FALSE);
         G_GNUC_END_IGNORE_DEPRECATIONS
     }
-    return settings;
+    return owned;
 }
 
 }  // namespace
@@ -88,6 +85,18 @@ WebWindow::~WebWindow() {
 }
 
 void WebWindow::build(WebKitWebView* related) {
+    make_toplevel();
+    make_view(related);
+    make_parts();
+    connect_signals(related != nullptr);
+    if (related == nullptr) {
+        webkit_web_view_load_uri(view_, local_url(spec_.page).c_str());
+        gtk_widget_show_all(window_);
+    }
+    // Otherwise WebKit loads the page itself and says when the window may be shown.
+}
+
+void WebWindow::make_toplevel() {
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     GtkWindow* window = GTK_WINDOW(window_);
     gtk_window_set_title(window, spec_.title.c_str());
@@ -104,34 +113,41 @@ void WebWindow::build(WebKitWebView* related) {
     }
     if (spec_.background) {
         paint_background(window_, *spec_.background);
-        g_signal_connect_after(window_, "realize", G_CALLBACK(on_realize), this);
     }
     if (services_.icon != nullptr && *services_.icon) {
         set_icon(window, **services_.icon);
     }
+}
 
-    content_manager_ = webkit_user_content_manager_new();
-    install_bridge(content_manager_, *services_.page_scripts);
-    settings_ = related != nullptr
-                    ? WEBKIT_SETTINGS(g_object_ref(webkit_web_view_get_settings(related)))
-                    : engine_settings(spec_);
-    engine_.emplace(settings_);
+void WebWindow::make_view(WebKitWebView* related) {
+    content_manager_.reset(webkit_user_content_manager_new());
+    install_bridge(content_manager_.get(), *services_.page_scripts);
+    settings_ =
+        related != nullptr ? g_ref(webkit_web_view_get_settings(related)) : engine_settings(spec_);
+    engine_.emplace(settings_.get());
     view_ = related != nullptr
                 ? WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
-                                               "user-content-manager", content_manager_, "settings",
-                                               settings_, nullptr))
+                                               "user-content-manager", content_manager_.get(),
+                                               "settings", settings_.get(), nullptr))
                 : WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
                                                services_.web_context, "user-content-manager",
-                                               content_manager_, "settings", settings_, nullptr));
+                                               content_manager_.get(), "settings", settings_.get(),
+                                               nullptr));
     if (spec_.background) {
         const GdkRGBA colour = to_gdk(*spec_.background);
         webkit_web_view_set_background_color(view_, &colour);
     }
-    roads_.emplace(
-        window, view_, services_.web_context,
-        RoadHooks{
-            .on_navigation = spec_.on_navigation,
-            .downloads_from = spec_.downloads_from,
+}
+
+// The layout around the view, and the parts that act on the view's signals.
+void WebWindow::make_parts() {
+    layout_ = std::make_unique<WindowLayout>(view_);
+    gtk_container_add(GTK_CONTAINER(window_), layout_->root());
+    decisions_ = std::make_unique<NavigationDecisions>(
+        GTK_WINDOW(window_), view_,
+        WebRules{.navigation = spec_.on_navigation, .downloads_from = spec_.downloads_from},
+        user_input_,
+        DecisionHooks{
             .open_window = [this](WebKitNavigationAction*) { return open_popup()->view_; },
             .open_window_at =
                 [this](const std::string& uri) {
@@ -139,27 +155,33 @@ void WebWindow::build(WebKitWebView* related) {
                     webkit_web_view_load_uri(popup->view_, uri.c_str());
                     gtk_widget_show_all(popup->window_);
                 },
-            .page_lost = [this] { page_lost(); },
+            .expect_top_frame_download = [this] { downloads_->expect_top_frame_download(); },
         });
-    gtk_container_add(GTK_CONTAINER(window_), roads_->root());
+    crash_recovery_ =
+        std::make_unique<CrashRecovery>(view_, *layout_,
+                                        CrashHooks{.page = [this] { return committed_uri_; },
+                                                   .page_lost = [this] { page_lost(); }});
+    actions_ = std::make_unique<BrowserActions>(GTK_WINDOW(window_), view_, *layout_);
+    downloads_.emplace(services_.web_context, view_, *layout_,
+                       [this](const char* uri, bool top_frame_response) {
+                           return accepts_download(uri, top_frame_response);
+                       });
+}
 
-    g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus_in), this);
-    g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus_out), this);
-    g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
-    g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
-    g_signal_connect(view_, "load-failed", G_CALLBACK(on_load_failed), this);
-    g_signal_connect(content_manager_, kMessageSignal, G_CALLBACK(on_message), this);
-    g_signal_connect(view_, "user-message-received", G_CALLBACK(on_user_message), this);
-
-    if (related != nullptr) {
-        // WebKit loads the page itself and says when the window may be shown.
-        g_signal_connect(view_, "ready-to-show", G_CALLBACK(on_ready_to_show), this);
-        g_signal_connect(view_, "close", G_CALLBACK(on_close_request), this);
-        g_signal_connect(view_, "notify::title", G_CALLBACK(on_title), this);
-        return;
+void WebWindow::connect_signals(bool popup) {
+    if (spec_.background) {
+        signals_.connect(window_, "realize", G_CALLBACK(on_realize), this, G_CONNECT_AFTER);
     }
-    webkit_web_view_load_uri(view_, local_url(spec_.page).c_str());
-    gtk_widget_show_all(window_);
+    signals_.connect(window_, "focus-in-event", G_CALLBACK(on_focus_in), this);
+    signals_.connect(window_, "focus-out-event", G_CALLBACK(on_focus_out), this);
+    signals_.connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+    signals_.connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+    signals_.connect(content_manager_.get(), kMessageSignal, G_CALLBACK(on_message), this);
+    if (popup) {
+        signals_.connect(view_, "ready-to-show", G_CALLBACK(on_ready_to_show), this);
+        signals_.connect(view_, "close", G_CALLBACK(on_close_request), this);
+        signals_.connect(view_, "notify::title", G_CALLBACK(on_title), this);
+    }
 }
 
 void WebWindow::with_engine(const std::function<void(Engine&)>& fn) {
@@ -194,6 +216,8 @@ void WebWindow::emit(WindowEvent event) {
     }
 }
 
+// Runs inside the toplevel's destroy signal, before GTK destroys the widgets in it: the parts
+// and their handlers go first.
 void WebWindow::destroyed() {
     emit(WindowEvent::closed);
     // Listeners may hold this window's handle; dropping them breaks that cycle.
@@ -201,20 +225,33 @@ void WebWindow::destroyed() {
     for (const auto& popup : std::vector{popups_}) {
         popup->close();
     }
-    roads_.reset();
-    g_signal_handlers_disconnect_by_data(content_manager_, this);
-    g_signal_handlers_disconnect_by_data(view_, this);
-    g_signal_handlers_disconnect_by_data(window_, this);
+    downloads_.reset();
+    actions_.reset();
+    crash_recovery_.reset();
+    decisions_.reset();
+    layout_.reset();
+    signals_.disconnect_all();
     engine_.reset();
-    g_object_unref(settings_);
-    g_object_unref(content_manager_);
-    settings_ = nullptr;
-    content_manager_ = nullptr;
+    settings_.reset();
+    content_manager_.reset();
     view_ = nullptr;
     window_ = nullptr;
     if (services_.on_destroyed) {
         services_.on_destroyed(spec_.label);
     }
+}
+
+// The engine does not say which frame started a download: it is the top frame's when its
+// response became one (top_frame_response), else the page's own when its address has the top
+// page's origin, which a frame from another host cannot give it.
+bool WebWindow::accepts_download(const char* uri, bool top_frame_response) const {
+    const WebRequest request{
+        .address = uri,
+        .signal = WebSignal::download_started,
+        .top_frame = top_frame_response,
+        .page = committed_uri_,
+    };
+    return decide(request, decisions_->rules()) == WebAnswer::keep_download;
 }
 
 void WebWindow::on_realize(GtkWidget* widget, gpointer self) {
@@ -240,98 +277,11 @@ void WebWindow::on_destroy(GtkWidget*, gpointer self) {
     static_cast<WebWindow*>(self)->destroyed();
 }
 
-gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                     WebKitPolicyDecisionType type, gpointer self) {
-    auto& window = *static_cast<WebWindow*>(self);
-    return window.decide_navigation(decision, type) || window.roads_->decide(decision, type)
-               ? TRUE
-               : FALSE;
-}
-
-// Every navigation of every frame comes here before its request; which frame it is for is known
-// only in the web process, so a refused address goes to the page's extension, which stops the
-// request if it is the top frame's (navigation_guard.hpp). A main-frame answer for a refused
-// address (which the extension would have stopped) is dropped as well.
-bool WebWindow::decide_navigation(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
-    if (!spec_.on_navigation) {
-        return false;  // the engine's default
+void WebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+    if (event == WEBKIT_LOAD_COMMITTED) {
+        const char* uri = webkit_web_view_get_uri(view);
+        static_cast<WebWindow*>(self)->committed_uri_ = uri != nullptr ? uri : "";
     }
-    switch (type) {
-        case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
-            guard_navigation(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-            return false;  // followed, unless the extension stops it for the top frame
-        case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
-            return decide_main_resource(WEBKIT_RESPONSE_POLICY_DECISION(decision));
-        default:
-            return false;
-    }
-}
-
-void WebWindow::guard_navigation(WebKitNavigationPolicyDecision* decision) {
-    WebKitNavigationAction* action =
-        webkit_navigation_policy_decision_get_navigation_action(decision);
-    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    if (uri == nullptr || allowed(uri)) {
-        return;
-    }
-    refused_.add(uri);
-    webkit_web_view_send_message_to_page(
-        view_, webkit_user_message_new(kRefusedAddress, g_variant_new_string(uri)), nullptr,
-        nullptr, nullptr);
-}
-
-bool WebWindow::decide_main_resource(WebKitResponsePolicyDecision* decision) {
-    if (!webkit_response_policy_decision_is_main_frame_main_resource(decision)) {
-        return false;
-    }
-    const char* uri =
-        webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(decision));
-    if (uri == nullptr || allowed(uri)) {
-        return false;
-    }
-    webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
-    refused_.take(uri);
-    hand_out(uri);
-    return true;
-}
-
-// An address that does not parse is followed without asking.
-bool WebWindow::allowed(const char* uri) const {
-    const auto target = base::Url::parse(uri);
-    return !target || spec_.on_navigation.allows(*target);
-}
-
-void WebWindow::hand_out(const std::string& uri) {
-    if (spec_.on_navigation.refused) {
-        spec_.on_navigation.refused(*base::Url::parse(uri));
-    }
-}
-
-// The extension stopped the top frame's request for an address refused here: handed out once.
-// Only an address this window refused is taken from the web process.
-gboolean WebWindow::on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer self) {
-    auto& window = *static_cast<WebWindow*>(self);
-    if (std::string_view{webkit_user_message_get_name(message)} != kStoppedAddress) {
-        return FALSE;
-    }
-    GVariant* parameters = webkit_user_message_get_parameters(message);
-    if (parameters != nullptr && g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING)) {
-        const std::string uri = g_variant_get_string(parameters, nullptr);
-        if (window.refused_.take(uri)) {
-            window.hand_out(uri);
-        }
-    }
-    return TRUE;
-}
-
-gboolean WebWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent, const char* uri, GError* error,
-                                   gpointer) {
-    // A refused navigation keeps the current page in place of an error page.
-    const bool stopped = uri != nullptr && std::string_view{uri}.starts_with(kStoppedUri);
-    return stopped || g_error_matches(error, WEBKIT_POLICY_ERROR,
-                                      WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)
-               ? TRUE
-               : FALSE;
 }
 
 gboolean WebWindow::on_message(WebKitUserContentManager*, JSCValue* message,
@@ -340,6 +290,8 @@ gboolean WebWindow::on_message(WebKitUserContentManager*, JSCValue* message,
     return TRUE;
 }
 
+// A relayed bridge call of this window's top page: handed to the application with the address
+// the relay read from the calling document.
 void WebWindow::receive_message(JSCValue* message, WebKitScriptMessageReply* reply) {
     const GCharPtr text{jsc_value_is_string(message) ? jsc_value_to_string(message) : nullptr};
     const char* uri = webkit_web_view_get_uri(view_);

@@ -15,9 +15,13 @@
 
 #include "settings/context.hpp"
 #include "shell/bridge.hpp"
+#include "shell/gtk/browser_actions.hpp"
+#include "shell/gtk/crash_recovery.hpp"
+#include "shell/gtk/downloads.hpp"
+#include "shell/gtk/gobject.hpp"
 #include "shell/gtk/main_thread.hpp"
-#include "shell/gtk/navigation_guard.hpp"
-#include "shell/gtk/web_roads.hpp"
+#include "shell/gtk/navigation_decisions.hpp"
+#include "shell/gtk/window_layout.hpp"
 #include "shell/window.hpp"
 
 namespace ventarol::shell::gtk {
@@ -70,30 +74,28 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
     // `related`: the web view of the window whose page asked for this one, whose web process,
     // settings and policies it shares; it then shows the page that view's request names.
     void build(WebKitWebView* related = nullptr);
+    void make_toplevel();
+    void make_view(WebKitWebView* related);
+    void make_parts();
+    void connect_signals(bool popup);
     // A new window sharing this one's web process, settings and policies; WebKit or the caller
     // loads its page and shows it.
     std::shared_ptr<WebWindow> open_popup();
+    // Whether the window has shown a page other than an empty one.
+    bool shown_a_page() const { return !committed_uri_.empty() && committed_uri_ != "about:blank"; }
+    bool accepts_download(const char* uri, bool top_frame_response) const;
     void page_lost();
     void emit(WindowEvent event);
     void destroyed();
-    bool decide_navigation(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
-    void guard_navigation(WebKitNavigationPolicyDecision* decision);
-    bool decide_main_resource(WebKitResponsePolicyDecision* decision);
-    bool allowed(const char* uri) const;
-    void hand_out(const std::string& uri);
     void receive_message(JSCValue* message, WebKitScriptMessageReply* reply);
 
     static void on_realize(GtkWidget* widget, gpointer self);
     static gboolean on_focus_in(GtkWidget* widget, GdkEvent* event, gpointer self);
     static gboolean on_focus_out(GtkWidget* widget, GdkEvent* event, gpointer self);
     static void on_destroy(GtkWidget* widget, gpointer self);
-    static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
-                                     WebKitPolicyDecisionType type, gpointer self);
-    static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent event, const char* uri,
-                                   GError* error, gpointer self);
+    static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
     static gboolean on_message(WebKitUserContentManager* manager, JSCValue* message,
                                WebKitScriptMessageReply* reply, gpointer self);
-    static gboolean on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpointer self);
     static void on_ready_to_show(WebKitWebView* view, gpointer self);
     static void on_close_request(WebKitWebView* view, gpointer self);
     static void on_title(WebKitWebView* view, GParamSpec* spec, gpointer self);
@@ -101,18 +103,26 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
     WindowSpec spec_;
     WindowServices services_;
     std::vector<WindowEventListener> listeners_;
-    GtkWidget* window_ = nullptr;  // owned by GTK's list of toplevels until destroyed
-    WebKitWebView* view_ = nullptr;
-    WebKitUserContentManager* content_manager_ = nullptr;
-    WebKitSettings* settings_ = nullptr;
+    GtkWidget* window_ = nullptr;    // owned by GTK's list of toplevels until destroyed
+    WebKitWebView* view_ = nullptr;  // owned by the window it is in
+    GObjectPtr<WebKitUserContentManager> content_manager_;
+    GObjectPtr<WebKitSettings> settings_;
     std::optional<WebKitEngine> engine_;
-    PendingAddresses refused_;  // sent to the extension, not yet reported stopped
-    std::optional<WebRoads> roads_;
+    std::string committed_uri_;
+    // The window's parts, made with the view and dropped as the window goes.
+    std::unique_ptr<WindowLayout> layout_;
+    std::unique_ptr<NavigationDecisions> decisions_;
+    std::unique_ptr<CrashRecovery> crash_recovery_;
+    std::unique_ptr<BrowserActions> actions_;
+    std::optional<WindowDownloads> downloads_;
+    // Shared with the windows this one opened, and with its opener.
+    std::shared_ptr<UserInput> user_input_ = std::make_shared<UserInput>();
     // Windows this window's pages opened; they close with it.
     std::vector<std::shared_ptr<WebWindow>> popups_;
     unsigned popups_opened_ = 0;
     // Cleared when the page's web process dies: its pending calls are then not answered.
     std::shared_ptr<std::atomic<bool>> page_alive_ = std::make_shared<std::atomic<bool>>(true);
+    SignalConnections signals_;
 };
 
 }  // namespace ventarol::shell::gtk

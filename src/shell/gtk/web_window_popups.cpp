@@ -27,7 +27,7 @@ std::shared_ptr<WebWindow> WebWindow::open_popup() {
             if (refused) {
                 refused(url);
             }
-            if (auto popup = opened->lock(); popup && !popup->roads_->shown_a_page()) {
+            if (auto popup = opened->lock(); popup && !popup->shown_a_page()) {
                 main_thread->post([weak = std::weak_ptr<WebWindow>{popup}] {
                     if (auto empty = weak.lock()) {
                         empty->close();
@@ -47,6 +47,7 @@ std::shared_ptr<WebWindow> WebWindow::open_popup() {
         });
     };
     auto popup = std::make_shared<WebWindow>(std::move(spec), std::move(services));
+    popup->user_input_ = user_input_;
     *opened = popup;
     popup->build(view_);
     popups_.push_back(popup);

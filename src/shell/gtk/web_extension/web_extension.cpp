@@ -1,25 +1,40 @@
 // The program's web process extension, loaded by WebKit into each of its web processes: it stops
-// the top frame's requests for addresses the window refused (see navigation_guard.hpp).
+// the top frame's requests for web addresses of hosts other than the site host, which it is
+// given as it starts (see navigation_guard.hpp).
 
 #include <webkit2/webkit-web-extension.h>
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "shell/gtk/navigation_guard.hpp"
 
 namespace {
 
-using ventarol::shell::gtk::kRefusedAddress;
 using ventarol::shell::gtk::kStoppedAddress;
 using ventarol::shell::gtk::kStoppedUri;
-using ventarol::shell::gtk::PendingAddresses;
 
-constexpr char kGuardKey[] = "ventarol-navigation-guard";
+constexpr char kSiteHostKey[] = "ventarol-site-host";
 constexpr char kFetchDestination[] = "Sec-Fetch-Dest";
 
-PendingAddresses& refused_of(WebKitWebPage* page) {
-    return *static_cast<PendingAddresses*>(g_object_get_data(G_OBJECT(page), kGuardKey));
+struct GUriUnref {
+    void operator()(GUri* uri) const { g_uri_unref(uri); }
+};
+
+// Whether the top frame may not load `address`: a web address of another host than the site's.
+bool refused(std::string_view address, const std::string& site_host) {
+    const std::unique_ptr<GUri, GUriUnref> uri{
+        g_uri_parse(std::string{address}.c_str(), G_URI_FLAGS_NONE, nullptr)};
+    if (!uri) {
+        return false;
+    }
+    const std::string_view scheme = g_uri_get_scheme(uri.get());
+    if (scheme != "http" && scheme != "https") {
+        return false;
+    }
+    const char* host = g_uri_get_host(uri.get());
+    return host == nullptr || site_host != host;
 }
 
 // Whether a request is the top frame's own document. The engine marks the destination of
@@ -43,9 +58,9 @@ bool is_top_document(WebKitWebPage* page, WebKitURIRequest* request,
 }
 
 gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request,
-                         WebKitURIResponse* redirected, gpointer) {
+                         WebKitURIResponse* redirected, gpointer site_host) {
     const char* address = webkit_uri_request_get_uri(request);
-    if (address == nullptr || !refused_of(page).take(address) ||
+    if (address == nullptr || !refused(address, *static_cast<const std::string*>(site_host)) ||
         !is_top_document(page, request, redirected)) {
         return FALSE;
     }
@@ -56,29 +71,24 @@ gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request,
     return FALSE;
 }
 
-gboolean on_user_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
-    if (std::string_view{webkit_user_message_get_name(message)} != kRefusedAddress) {
-        return FALSE;
-    }
-    GVariant* parameters = webkit_user_message_get_parameters(message);
-    if (parameters != nullptr && g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING)) {
-        refused_of(page).add(g_variant_get_string(parameters, nullptr));
-    }
-    return TRUE;
-}
-
-void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
-    g_object_set_data_full(
-        G_OBJECT(page), kGuardKey, std::make_unique<PendingAddresses>().release(),
-        [](gpointer data) {
-            std::unique_ptr<PendingAddresses>{static_cast<PendingAddresses*>(data)};
-        });
-    g_signal_connect(page, "send-request", G_CALLBACK(on_send_request), nullptr);
-    g_signal_connect(page, "user-message-received", G_CALLBACK(on_user_message), nullptr);
+void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer site_host) {
+    g_signal_connect(page, "send-request", G_CALLBACK(on_send_request), site_host);
 }
 
 }  // namespace
 
-extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* extension) {
-    g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);
+// The site host arrives as the initialisation data; it lives as long as the extension, which
+// lives as long as the web process.
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
+    WebKitWebExtension* extension, const GVariant* data) {
+    const bool given =
+        data != nullptr && g_variant_is_of_type(const_cast<GVariant*>(data), G_VARIANT_TYPE_STRING);
+    // Without a site host every web address of the top frame is stopped: nothing leaves unjudged.
+    auto site_host = std::make_unique<std::string>(
+        given ? g_variant_get_string(const_cast<GVariant*>(data), nullptr) : "");
+    std::string* kept = site_host.get();
+    g_object_set_data_full(
+        G_OBJECT(extension), kSiteHostKey, site_host.release(),
+        [](gpointer host) { std::unique_ptr<std::string>{static_cast<std::string*>(host)}; });
+    g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), kept);
 }

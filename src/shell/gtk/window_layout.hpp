@@ -9,15 +9,17 @@
 #include <functional>
 #include <string>
 
+#include "shell/gtk/gobject.hpp"
+
 namespace ventarol::shell::gtk {
 
-class WindowChrome {
+class WindowLayout {
   public:
     // Builds the widgets around `view`; `root()` goes into the window.
-    explicit WindowChrome(WebKitWebView* view);
-    WindowChrome(const WindowChrome&) = delete;
-    WindowChrome& operator=(const WindowChrome&) = delete;
-    ~WindowChrome();
+    explicit WindowLayout(WebKitWebView* view);
+    WindowLayout(const WindowLayout&) = delete;
+    WindowLayout& operator=(const WindowLayout&) = delete;
+    ~WindowLayout();
 
     GtkWidget* root() const { return root_; }
 
@@ -59,6 +61,8 @@ class WindowChrome {
     GtkWidget* find_entry_;
     GtkWidget* find_status_;
     GtkWidget* downloads_;
+    // Last: its handlers go before anything they use.
+    SignalConnections signals_;
 };
 
 }  // namespace ventarol::shell::gtk

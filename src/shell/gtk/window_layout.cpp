@@ -1,4 +1,4 @@
-#include "shell/gtk/window_chrome.hpp"
+#include "shell/gtk/window_layout.hpp"
 
 #include <utility>
 
@@ -38,7 +38,7 @@ void paint_as_bar(GtkWidget* widget) {
 
 }  // namespace
 
-WindowChrome::WindowChrome(WebKitWebView* view) : view_(view) {
+WindowLayout::WindowLayout(WebKitWebView* view) : view_(view) {
     root_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
 
     notice_bar_ = gtk_info_bar_new();
@@ -47,7 +47,7 @@ WindowChrome::WindowChrome(WebKitWebView* view) : view_(view) {
     gtk_label_set_line_wrap(GTK_LABEL(notice_label_), TRUE);
     gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(notice_bar_))),
                       notice_label_);
-    g_signal_connect(notice_bar_, "response", G_CALLBACK(on_notice_response), this);
+    signals_.connect(notice_bar_, "response", G_CALLBACK(on_notice_response), this);
     gtk_widget_set_no_show_all(notice_bar_, TRUE);
 
     find_bar_ = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
@@ -65,19 +65,20 @@ WindowChrome::WindowChrome(WebKitWebView* view) : view_(view) {
     gtk_box_pack_start(GTK_BOX(find_bar_), next, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(find_bar_), find_status_, FALSE, FALSE, 0);
     gtk_box_pack_end(GTK_BOX(find_bar_), close, FALSE, FALSE, 0);
-    g_signal_connect(find_entry_, "search-changed", G_CALLBACK(on_find_changed), this);
-    g_signal_connect(find_entry_, "activate", G_CALLBACK(on_find_next), this);
-    g_signal_connect(find_entry_, "next-match", G_CALLBACK(on_find_next), this);
-    g_signal_connect(find_entry_, "previous-match", G_CALLBACK(on_find_previous), this);
-    g_signal_connect(find_entry_, "stop-search", G_CALLBACK(on_find_stop), this);
-    g_signal_connect(next, "clicked", G_CALLBACK(on_find_next), this);
-    g_signal_connect(previous, "clicked", G_CALLBACK(on_find_previous), this);
-    g_signal_connect_swapped(
-        close, "clicked",
-        G_CALLBACK(+[](gpointer self) { static_cast<WindowChrome*>(self)->close_find(); }), this);
+    signals_.connect(find_entry_, "search-changed", G_CALLBACK(on_find_changed), this);
+    signals_.connect(find_entry_, "activate", G_CALLBACK(on_find_next), this);
+    signals_.connect(find_entry_, "next-match", G_CALLBACK(on_find_next), this);
+    signals_.connect(find_entry_, "previous-match", G_CALLBACK(on_find_previous), this);
+    signals_.connect(find_entry_, "stop-search", G_CALLBACK(on_find_stop), this);
+    signals_.connect(next, "clicked", G_CALLBACK(on_find_next), this);
+    signals_.connect(previous, "clicked", G_CALLBACK(on_find_previous), this);
+    signals_.connect(close, "clicked", G_CALLBACK(+[](gpointer self) {
+                         static_cast<WindowLayout*>(self)->close_find();
+                     }),
+                     this, G_CONNECT_SWAPPED);
     WebKitFindController* finder = webkit_web_view_get_find_controller(view_);
-    g_signal_connect(finder, "failed-to-find-text", G_CALLBACK(on_find_failed), this);
-    g_signal_connect(finder, "found-text", G_CALLBACK(on_found), this);
+    signals_.connect(finder, "failed-to-find-text", G_CALLBACK(on_find_failed), this);
+    signals_.connect(finder, "found-text", G_CALLBACK(on_found), this);
     gtk_widget_show_all(find_bar_);
     gtk_widget_set_no_show_all(find_bar_, TRUE);
     gtk_widget_hide(find_bar_);
@@ -92,12 +93,11 @@ WindowChrome::WindowChrome(WebKitWebView* view) : view_(view) {
     gtk_box_pack_start(GTK_BOX(root_), downloads_, FALSE, FALSE, 0);
 }
 
-WindowChrome::~WindowChrome() {
+WindowLayout::~WindowLayout() {
     cancel_notice_timeout();
-    g_signal_handlers_disconnect_by_data(webkit_web_view_get_find_controller(view_), this);
 }
 
-void WindowChrome::notice(const std::string& text, const std::string& button,
+void WindowLayout::notice(const std::string& text, const std::string& button,
                           std::function<void()> action) {
     cancel_notice_timeout();
     gtk_label_set_text(GTK_LABEL(notice_label_), text.c_str());
@@ -119,49 +119,49 @@ void WindowChrome::notice(const std::string& text, const std::string& button,
     gtk_widget_show(notice_bar_);
 }
 
-void WindowChrome::hide_notice() {
+void WindowLayout::hide_notice() {
     cancel_notice_timeout();
     gtk_widget_hide(notice_bar_);
 }
 
-void WindowChrome::cancel_notice_timeout() {
+void WindowLayout::cancel_notice_timeout() {
     if (notice_timeout_ != 0) {
         g_source_remove(notice_timeout_);
         notice_timeout_ = 0;
     }
 }
 
-void WindowChrome::on_notice_response(GtkInfoBar*, int response, gpointer self) {
-    auto& chrome = *static_cast<WindowChrome*>(self);
-    chrome.hide_notice();
-    if (response == kActionResponse && chrome.notice_action_) {
+void WindowLayout::on_notice_response(GtkInfoBar*, int response, gpointer self) {
+    auto& layout = *static_cast<WindowLayout*>(self);
+    layout.hide_notice();
+    if (response == kActionResponse && layout.notice_action_) {
         // The action may show a new notice; it runs on a copy.
-        auto action = chrome.notice_action_;
+        auto action = layout.notice_action_;
         action();
     }
 }
 
-gboolean WindowChrome::on_notice_timeout(gpointer self) {
-    auto& chrome = *static_cast<WindowChrome*>(self);
-    chrome.notice_timeout_ = 0;
-    gtk_widget_hide(chrome.notice_bar_);
+gboolean WindowLayout::on_notice_timeout(gpointer self) {
+    auto& layout = *static_cast<WindowLayout*>(self);
+    layout.notice_timeout_ = 0;
+    gtk_widget_hide(layout.notice_bar_);
     return G_SOURCE_REMOVE;
 }
 
-void WindowChrome::open_find() {
+void WindowLayout::open_find() {
     gtk_widget_show(find_bar_);
     gtk_widget_grab_focus(find_entry_);
     search();
 }
 
-void WindowChrome::close_find() {
+void WindowLayout::close_find() {
     webkit_find_controller_search_finish(webkit_web_view_get_find_controller(view_));
     gtk_label_set_text(GTK_LABEL(find_status_), "");
     gtk_widget_hide(find_bar_);
     gtk_widget_grab_focus(GTK_WIDGET(view_));
 }
 
-void WindowChrome::search() {
+void WindowLayout::search() {
     WebKitFindController* finder = webkit_web_view_get_find_controller(view_);
     const char* text = gtk_entry_get_text(GTK_ENTRY(find_entry_));
     gtk_label_set_text(GTK_LABEL(find_status_), "");
@@ -174,42 +174,41 @@ void WindowChrome::search() {
         G_MAXUINT);
 }
 
-void WindowChrome::on_find_changed(GtkSearchEntry*, gpointer self) {
-    static_cast<WindowChrome*>(self)->search();
+void WindowLayout::on_find_changed(GtkSearchEntry*, gpointer self) {
+    static_cast<WindowLayout*>(self)->search();
 }
 
-void WindowChrome::on_find_next(GtkWidget*, gpointer self) {
+void WindowLayout::on_find_next(GtkWidget*, gpointer self) {
     webkit_find_controller_search_next(
-        webkit_web_view_get_find_controller(static_cast<WindowChrome*>(self)->view_));
+        webkit_web_view_get_find_controller(static_cast<WindowLayout*>(self)->view_));
 }
 
-void WindowChrome::on_find_previous(GtkWidget*, gpointer self) {
+void WindowLayout::on_find_previous(GtkWidget*, gpointer self) {
     webkit_find_controller_search_previous(
-        webkit_web_view_get_find_controller(static_cast<WindowChrome*>(self)->view_));
+        webkit_web_view_get_find_controller(static_cast<WindowLayout*>(self)->view_));
 }
 
-void WindowChrome::on_find_stop(GtkSearchEntry*, gpointer self) {
-    static_cast<WindowChrome*>(self)->close_find();
+void WindowLayout::on_find_stop(GtkSearchEntry*, gpointer self) {
+    static_cast<WindowLayout*>(self)->close_find();
 }
 
-void WindowChrome::on_find_failed(WebKitFindController*, gpointer self) {
-    gtk_label_set_text(GTK_LABEL(static_cast<WindowChrome*>(self)->find_status_), kFindNothing);
+void WindowLayout::on_find_failed(WebKitFindController*, gpointer self) {
+    gtk_label_set_text(GTK_LABEL(static_cast<WindowLayout*>(self)->find_status_), kFindNothing);
 }
 
-void WindowChrome::on_found(WebKitFindController*, guint, gpointer self) {
-    gtk_label_set_text(GTK_LABEL(static_cast<WindowChrome*>(self)->find_status_), "");
+void WindowLayout::on_found(WebKitFindController*, guint, gpointer self) {
+    gtk_label_set_text(GTK_LABEL(static_cast<WindowLayout*>(self)->find_status_), "");
 }
 
-void WindowChrome::remove_download_row(GtkWidget* row) {
+void WindowLayout::remove_download_row(GtkWidget* row) {
     gtk_widget_destroy(row);
-    GList* rows = gtk_container_get_children(GTK_CONTAINER(downloads_));
-    if (rows == nullptr) {
+    const GListPtr rows{gtk_container_get_children(GTK_CONTAINER(downloads_))};
+    if (!rows) {
         gtk_widget_hide(downloads_);
     }
-    g_list_free(rows);
 }
 
-GtkWidget* WindowChrome::add_download_row() {
+GtkWidget* WindowLayout::add_download_row() {
     GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
     gtk_container_set_border_width(GTK_CONTAINER(row), 4);
     gtk_box_pack_start(GTK_BOX(downloads_), row, FALSE, FALSE, 0);

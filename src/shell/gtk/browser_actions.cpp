@@ -1,0 +1,102 @@
+#include "shell/gtk/browser_actions.hpp"
+
+namespace ventarol::shell::gtk {
+
+BrowserActions::BrowserActions(GtkWindow* window, WebKitWebView* view, WindowLayout& layout)
+    : window_(window), view_(view), layout_(layout) {
+    signals_.connect(view_, "button-press-event", G_CALLBACK(on_button), this);
+    signals_.connect(view_, "scroll-event", G_CALLBACK(on_scroll), this);
+    // History keys come first: the engine would take Alt+arrows for scrolling. The others are
+    // offered to the page first, as in a browser: a key the page keeps (preventDefault) is the
+    // page's; WebKit hands back the rest, which then reach the second handler.
+    signals_.connect(window_, "key-press-event", G_CALLBACK(on_history_key), this);
+    signals_.connect(window_, "key-press-event", G_CALLBACK(on_key), this, G_CONNECT_AFTER);
+}
+
+void BrowserActions::run(BrowserAction action) {
+    switch (action) {
+        case BrowserAction::reload:
+            layout_.hide_notice();
+            webkit_web_view_reload(view_);
+            break;
+        case BrowserAction::back:
+            webkit_web_view_go_back(view_);
+            break;
+        case BrowserAction::forward:
+            webkit_web_view_go_forward(view_);
+            break;
+        case BrowserAction::zoom_in:
+            webkit_web_view_set_zoom_level(view_,
+                                           next_zoom(webkit_web_view_get_zoom_level(view_), true));
+            break;
+        case BrowserAction::zoom_out:
+            webkit_web_view_set_zoom_level(view_,
+                                           next_zoom(webkit_web_view_get_zoom_level(view_), false));
+            break;
+        case BrowserAction::zoom_reset:
+            webkit_web_view_set_zoom_level(view_, 1.0);
+            break;
+        case BrowserAction::print: {
+            const GObjectPtr<WebKitPrintOperation> print{webkit_print_operation_new(view_)};
+            webkit_print_operation_run_dialog(print.get(), window_);
+            break;
+        }
+        case BrowserAction::find:
+            layout_.open_find();
+            break;
+    }
+}
+
+gboolean BrowserActions::on_history_key(GtkWidget*, GdkEventKey* event, gpointer self) {
+    const auto action = browser_action(event->keyval, static_cast<GdkModifierType>(event->state));
+    if (action != BrowserAction::back && action != BrowserAction::forward) {
+        return FALSE;
+    }
+    static_cast<BrowserActions*>(self)->run(*action);
+    return TRUE;
+}
+
+gboolean BrowserActions::on_key(GtkWidget*, GdkEventKey* event, gpointer self) {
+    const auto action = browser_action(event->keyval, static_cast<GdkModifierType>(event->state));
+    if (!action) {
+        return FALSE;
+    }
+    static_cast<BrowserActions*>(self)->run(*action);
+    return TRUE;
+}
+
+gboolean BrowserActions::on_button(GtkWidget*, GdkEventButton* event, gpointer self) {
+    if (event->type != GDK_BUTTON_PRESS) {
+        return FALSE;
+    }
+    const auto action = button_action(event->button);
+    if (!action) {
+        return FALSE;
+    }
+    static_cast<BrowserActions*>(self)->run(*action);
+    return TRUE;
+}
+
+gboolean BrowserActions::on_scroll(GtkWidget*, GdkEventScroll* event, gpointer self) {
+    if ((event->state & GDK_CONTROL_MASK) == 0) {
+        return FALSE;
+    }
+    double dy = 0;
+    if (event->direction == GDK_SCROLL_UP) {
+        dy = -1;
+    } else if (event->direction == GDK_SCROLL_DOWN) {
+        dy = 1;
+    } else if (event->direction == GDK_SCROLL_SMOOTH) {
+        double dx = 0;
+        gdk_event_get_scroll_deltas(reinterpret_cast<GdkEvent*>(event), &dx, &dy);
+    }
+    auto& actions = *static_cast<BrowserActions*>(self);
+    if (dy < 0) {
+        actions.run(BrowserAction::zoom_in);
+    } else if (dy > 0) {
+        actions.run(BrowserAction::zoom_out);
+    }
+    return TRUE;
+}
+
+}  // namespace ventarol::shell::gtk

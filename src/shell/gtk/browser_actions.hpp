@@ -1,0 +1,35 @@
+#pragma once
+
+// The browser keys and buttons of a window: reload, history, zoom, print and find, from the
+// keyboard, the mouse's back and forward buttons and Ctrl with the wheel, as in a browser.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "shell/gtk/browser_keys.hpp"
+#include "shell/gtk/gobject.hpp"
+#include "shell/gtk/window_layout.hpp"
+
+namespace ventarol::shell::gtk {
+
+class BrowserActions {
+  public:
+    BrowserActions(GtkWindow* window, WebKitWebView* view, WindowLayout& layout);
+    BrowserActions(const BrowserActions&) = delete;
+    BrowserActions& operator=(const BrowserActions&) = delete;
+
+    void run(BrowserAction action);
+
+  private:
+    static gboolean on_history_key(GtkWidget* widget, GdkEventKey* event, gpointer self);
+    static gboolean on_key(GtkWidget* widget, GdkEventKey* event, gpointer self);
+    static gboolean on_button(GtkWidget* widget, GdkEventButton* event, gpointer self);
+    static gboolean on_scroll(GtkWidget* widget, GdkEventScroll* event, gpointer self);
+
+    GtkWindow* window_;
+    WebKitWebView* view_;
+    WindowLayout& layout_;
+    SignalConnections signals_;
+};
+
+}  // namespace ventarol::shell::gtk

@@ -1,0 +1,301 @@
+#include "shell/gtk/navigation_decisions.hpp"
+
+#include <libsoup/soup.h>
+
+#include <utility>
+
+#include "base/url.hpp"
+#include "platform/open_outside.hpp"
+#include "shell/download_rules.hpp"
+#include "shell/scheme_route.hpp"
+
+namespace ventarol::shell::gtk {
+
+namespace {
+
+constexpr char kAskTitle[] = "Abrir em outro programa";
+constexpr char kAskText[] = "Abrir este endereço em outro programa?";
+constexpr char kCancel[] = "Cancelar";
+constexpr char kOpen[] = "Abrir";
+// The question's address wraps within this many characters a line.
+constexpr int kAddressWidth = 60;
+constexpr guint kMiddleButton = 2;
+
+std::string request_uri(WebKitURIRequest* request) {
+    const char* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
+    return uri != nullptr ? uri : "";
+}
+
+bool response_is_attachment(WebKitURIResponse* response) {
+    SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
+    const char* disposition =
+        headers != nullptr ? soup_message_headers_get_one(headers, "Content-Disposition") : nullptr;
+    return disposition != nullptr && is_attachment(disposition);
+}
+
+// A link followed with Ctrl held or with the middle button asks for a new window, as in a
+// browser; the engine would follow it in place.
+bool link_in_new_window(WebKitNavigationAction* action) {
+    return webkit_navigation_action_get_navigation_type(action) ==
+               WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
+           (webkit_navigation_action_get_mouse_button(action) == kMiddleButton ||
+            (webkit_navigation_action_get_modifiers(action) & GDK_CONTROL_MASK) != 0);
+}
+
+}  // namespace
+
+// The question before an address of an unknown scheme is handed out: one at a time, modal, its
+// address shortened and wrapped; "Abrir" hands out the whole address.
+struct NavigationDecisions::Question {
+    std::string address;
+    GtkWidget* dialog = nullptr;
+    SignalConnections signals;
+
+    static void on_response(GtkDialog* dialog, int response, gpointer self) {
+        if (response == GTK_RESPONSE_ACCEPT) {
+            platform::open_outside(static_cast<Question*>(self)->address);
+        }
+        gtk_widget_destroy(GTK_WIDGET(dialog));
+    }
+
+    ~Question() {
+        signals.disconnect_all();
+        if (dialog != nullptr) {
+            g_object_remove_weak_pointer(G_OBJECT(dialog), reinterpret_cast<gpointer*>(&dialog));
+            gtk_widget_destroy(dialog);
+        }
+    }
+};
+
+NavigationDecisions::NavigationDecisions(GtkWindow* window, WebKitWebView* view, WebRules rules,
+                                         std::shared_ptr<UserInput> user_input,
+                                         DecisionHooks hooks)
+    : window_(window),
+      view_(view),
+      rules_(std::move(rules)),
+      hooks_(std::move(hooks)),
+      user_input_(std::move(user_input)) {
+    signals_.connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+    signals_.connect(view_, "create", G_CALLBACK(on_create), this);
+    signals_.connect(view_, "user-message-received", G_CALLBACK(on_user_message), this);
+    signals_.connect(view_, "load-failed", G_CALLBACK(on_load_failed), this);
+    signals_.connect(view_, "button-press-event", G_CALLBACK(on_input), this);
+    signals_.connect(view_, "key-press-event", G_CALLBACK(on_input), this);
+}
+
+NavigationDecisions::~NavigationDecisions() = default;
+
+gboolean NavigationDecisions::on_input(GtkWidget*, GdkEvent*, gpointer self) {
+    static_cast<NavigationDecisions*>(self)->user_input_->unused = true;
+    return FALSE;
+}
+
+gboolean NavigationDecisions::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                               WebKitPolicyDecisionType type, gpointer self) {
+    return static_cast<NavigationDecisions*>(self)->decide_policy(decision, type) ? TRUE : FALSE;
+}
+
+WebRequest NavigationDecisions::navigation_request(WebKitNavigationAction* action,
+                                                   WebSignal signal,
+                                                   const std::string& uri) const {
+    return WebRequest{
+        .address = uri,
+        .signal = signal,
+        .user_gesture = webkit_navigation_action_is_user_gesture(action) != FALSE,
+        .user_input = user_input_->unused,
+        .link_in_new_window = signal == WebSignal::navigation && link_in_new_window(action),
+        .page = {},
+    };
+}
+
+bool NavigationDecisions::decide_policy(WebKitPolicyDecision* decision,
+                                        WebKitPolicyDecisionType type) {
+    switch (type) {
+        case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
+        case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
+            WebKitNavigationAction* action =
+                webkit_navigation_policy_decision_get_navigation_action(
+                    WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+            const std::string uri = request_uri(webkit_navigation_action_get_request(action));
+            const auto request = navigation_request(
+                action,
+                type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ? WebSignal::new_window
+                                                                      : WebSignal::navigation,
+                uri);
+            const WebAnswer answer = decide(request, rules_);
+            if (answer == WebAnswer::guard_top_frame) {
+                guarded_.add(uri, request.user_gesture);
+            }
+            return apply(answer, uri, decision);
+        }
+        case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
+            auto* response_decision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+            WebKitURIResponse* response =
+                webkit_response_policy_decision_get_response(response_decision);
+            const std::string uri =
+                request_uri(webkit_response_policy_decision_get_request(response_decision));
+            const bool top_frame =
+                webkit_response_policy_decision_is_main_frame_main_resource(response_decision);
+            // A refused top document that reaches its response was not stopped in the web
+            // process; its navigation's gesture, if it was guarded, still counts.
+            const auto guarded_gesture = top_frame ? guarded_.take(uri) : std::nullopt;
+            const WebRequest request{
+                .address = uri,
+                .signal = WebSignal::response,
+                .top_frame = top_frame != FALSE,
+                .user_gesture = guarded_gesture.value_or(false),
+                .user_input = user_input_->unused,
+                .attachment = response_is_attachment(response),
+                .mime_supported =
+                    webkit_response_policy_decision_is_mime_type_supported(response_decision) !=
+                    FALSE,
+                .page = {},
+            };
+            return apply(decide(request, rules_), uri, decision);
+        }
+        default:
+            return false;
+    }
+}
+
+bool NavigationDecisions::apply(WebAnswer answer, const std::string& uri,
+                                WebKitPolicyDecision* decision) {
+    switch (answer) {
+        case WebAnswer::follow:
+        case WebAnswer::guard_top_frame:
+        case WebAnswer::keep_download:
+            return false;  // the engine goes on as it would
+        case WebAnswer::download:
+            hooks_.expect_top_frame_download();
+            webkit_policy_decision_download(decision);
+            return true;
+        case WebAnswer::hand_out:
+            webkit_policy_decision_ignore(decision);
+            hand_out(uri);
+            return true;
+        case WebAnswer::ask_then_hand_out:
+            webkit_policy_decision_ignore(decision);
+            ask_before_handing_out(uri);
+            return true;
+        case WebAnswer::open_new_window:
+            webkit_policy_decision_ignore(decision);
+            hooks_.open_window_at(uri);
+            return true;
+        case WebAnswer::ignore:
+        case WebAnswer::refuse_download:
+            webkit_policy_decision_ignore(decision);
+            return true;
+    }
+    return false;
+}
+
+// `window.open` and the context menu's "open in new window" come straight here; links with a
+// target were judged as new-window requests already, and judging an allowed address again hands
+// nothing out.
+GtkWidget* NavigationDecisions::on_create(WebKitWebView*, WebKitNavigationAction* action,
+                                          gpointer self) {
+    auto& decisions = *static_cast<NavigationDecisions*>(self);
+    const std::string uri = request_uri(webkit_navigation_action_get_request(action));
+    switch (decide(decisions.navigation_request(action, WebSignal::create, uri),
+                   decisions.rules_)) {
+        case WebAnswer::open_new_window: {
+            WebKitWebView* view = decisions.hooks_.open_window(action);
+            return view != nullptr ? GTK_WIDGET(view) : nullptr;
+        }
+        case WebAnswer::hand_out:
+            decisions.hand_out(uri);
+            return nullptr;
+        case WebAnswer::ask_then_hand_out:
+            decisions.ask_before_handing_out(uri);
+            return nullptr;
+        default:
+            return nullptr;
+    }
+}
+
+// A web address goes through the navigation rule's own hand-out; an address of a desktop
+// handler straight to the desktop.
+void NavigationDecisions::hand_out(const std::string& uri) {
+    user_input_->unused = false;
+    const auto url = base::Url::parse(uri);
+    if (url && (url->scheme() == "http" || url->scheme() == "https") &&
+        rules_.navigation.refused) {
+        rules_.navigation.refused(*url);
+        return;
+    }
+    platform::open_outside(uri);
+}
+
+// One question at a time: while the user has not answered, further addresses are dropped
+// rather than stacking dialogs; after an answer, only further input of the user asks again.
+void NavigationDecisions::ask_before_handing_out(const std::string& uri) {
+    user_input_->unused = false;
+    if (question_ && question_->dialog != nullptr) {
+        return;
+    }
+    question_ = std::make_unique<Question>();
+    question_->address = uri;
+    GtkWidget* dialog = gtk_message_dialog_new(
+        window_, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+        GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", kAskText);
+    gtk_window_set_title(GTK_WINDOW(dialog), kAskTitle);
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s",
+                                             shown_address(uri).c_str());
+    // An address has no spaces to wrap at: it wraps anywhere, within a readable width.
+    const GListPtr labels{gtk_container_get_children(
+        GTK_CONTAINER(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog))))};
+    for (GList* item = labels.get(); item != nullptr; item = item->next) {
+        if (GTK_IS_LABEL(item->data)) {
+            gtk_label_set_line_wrap_mode(GTK_LABEL(item->data), PANGO_WRAP_WORD_CHAR);
+            gtk_label_set_max_width_chars(GTK_LABEL(item->data), kAddressWidth);
+        }
+    }
+    gtk_dialog_add_buttons(GTK_DIALOG(dialog), kCancel, GTK_RESPONSE_CANCEL, kOpen,
+                           GTK_RESPONSE_ACCEPT, nullptr);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+    question_->dialog = dialog;
+    g_object_add_weak_pointer(G_OBJECT(dialog), reinterpret_cast<gpointer*>(&question_->dialog));
+    question_->signals.connect(dialog, "response", G_CALLBACK(Question::on_response),
+                               question_.get());
+    gtk_widget_show(dialog);
+}
+
+// The extension stopped the top frame's request for an address; it is handed out once, if the
+// navigation rule refuses it.
+gboolean NavigationDecisions::on_user_message(WebKitWebView*, WebKitUserMessage* message,
+                                              gpointer self) {
+    if (std::string_view{webkit_user_message_get_name(message)} != kStoppedAddress) {
+        return FALSE;
+    }
+    GVariant* parameters = webkit_user_message_get_parameters(message);
+    if (parameters != nullptr && g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING)) {
+        static_cast<NavigationDecisions*>(self)->stopped(g_variant_get_string(parameters, nullptr));
+    }
+    return TRUE;
+}
+
+void NavigationDecisions::stopped(const std::string& uri) {
+    // A redirect's hop may be stopped before its navigation was asked about: no gesture then.
+    const WebRequest request{
+        .address = uri,
+        .signal = WebSignal::top_frame_stopped,
+        .user_gesture = guarded_.take(uri).value_or(false),
+        .user_input = user_input_->unused,
+        .page = {},
+    };
+    if (decide(request, rules_) == WebAnswer::hand_out) {
+        hand_out(uri);
+    }
+}
+
+gboolean NavigationDecisions::on_load_failed(WebKitWebView*, WebKitLoadEvent, const char* uri,
+                                             GError* error, gpointer) {
+    // A stopped or refused navigation keeps the current page in place of an error page.
+    const bool stopped = uri != nullptr && std::string_view{uri}.starts_with(kStoppedUri);
+    return stopped || g_error_matches(error, WEBKIT_POLICY_ERROR,
+                                      WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)
+               ? TRUE
+               : FALSE;
+}
+
+}  // namespace ventarol::shell::gtk

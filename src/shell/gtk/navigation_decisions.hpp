@@ -1,0 +1,99 @@
+#pragma once
+
+// The one place where a web view's policy signals meet the decision of shell/web_decision.hpp:
+// each signal's WebKit objects become a `WebRequest`, and the answer becomes WebKit calls. No
+// other file of the GTK shell connects these signals.
+//
+// | Signal                          | Request                  | Answers applied                    |
+// |---------------------------------|--------------------------|------------------------------------|
+// | decide-policy, NAVIGATION_ACTION| navigation (Ctrl or the  | follow, ignore, guard_top_frame,   |
+// |                                 | middle button on a link: | hand_out, ask_then_hand_out,       |
+// |                                 | a new window)            | open_new_window                    |
+// | decide-policy, NEW_WINDOW_ACTION| new_window               | follow (WebKit emits create),      |
+// |                                 |                          | ignore, hand_out, ask_then_hand_out|
+// | create                          | create                   | open_new_window (the view is       |
+// |                                 |                          | returned), else no view            |
+// | decide-policy, RESPONSE         | response (top frame:     | follow, ignore, hand_out, download |
+// |                                 | main frame main resource)|                                    |
+// | user-message-received           | top_frame_stopped        | hand_out, ignore                   |
+// | (the extension stopped a request)|                         |                                    |
+// | load-failed                     |                          | a stopped request keeps the page   |
+// |                                 |                          | (no error page)                    |
+//
+// Downloads come to the window from the web context (web_context.cpp) and are judged by the same
+// decision (WebSignal::download_started). The user's input (a button or key press the view
+// received) is what a hand-out may use once.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "shell/gtk/gobject.hpp"
+#include "shell/gtk/navigation_guard.hpp"
+#include "shell/web_decision.hpp"
+
+namespace ventarol::shell::gtk {
+
+// Whether the user gave input (a click, a key) to the view of a window, or of its opener or the
+// windows that opener opened, that no hand-out has used yet. Shared by a window and its popups:
+// a click in a page may open a window and send it elsewhere.
+struct UserInput {
+    bool unused = false;
+};
+
+struct DecisionHooks {
+    // Opens a window of the program for a `create` request already judged; returns its web view
+    // (whose creation WebKit then completes), or null.
+    std::function<WebKitWebView*(WebKitNavigationAction*)> open_window;
+    // Opens a window of the program showing `uri`, already judged.
+    std::function<void(const std::string& uri)> open_window_at;
+    // The top frame's response is about to become a download.
+    std::function<void()> expect_top_frame_download;
+};
+
+class NavigationDecisions {
+  public:
+    NavigationDecisions(GtkWindow* window, WebKitWebView* view, WebRules rules,
+                        std::shared_ptr<UserInput> user_input, DecisionHooks hooks);
+    NavigationDecisions(const NavigationDecisions&) = delete;
+    NavigationDecisions& operator=(const NavigationDecisions&) = delete;
+    ~NavigationDecisions();
+
+    const WebRules& rules() const { return rules_; }
+
+  private:
+    struct Question;
+
+    bool decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
+    WebRequest navigation_request(WebKitNavigationAction* action, WebSignal signal,
+                                  const std::string& uri) const;
+    // Applies an answer that drops or keeps a request; true when `decision` was taken.
+    bool apply(WebAnswer answer, const std::string& uri, WebKitPolicyDecision* decision);
+    void hand_out(const std::string& uri);
+    void ask_before_handing_out(const std::string& uri);
+    void stopped(const std::string& uri);
+
+    static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                     WebKitPolicyDecisionType type, gpointer self);
+    static GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
+    static gboolean on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpointer self);
+    static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent event, const char* uri,
+                                   GError* error, gpointer self);
+    static gboolean on_input(GtkWidget* widget, GdkEvent* event, gpointer self);
+
+    GtkWindow* window_;
+    WebKitWebView* view_;
+    WebRules rules_;
+    DecisionHooks hooks_;
+    // Top-frame navigations the web process stops if they are the top frame's, with whether the
+    // engine said the user caused them.
+    PendingAddresses guarded_;
+    std::shared_ptr<UserInput> user_input_;
+    std::unique_ptr<Question> question_;  // the open question about an unknown scheme, if any
+    SignalConnections signals_;
+};
+
+}  // namespace ventarol::shell::gtk
