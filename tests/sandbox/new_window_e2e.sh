@@ -10,6 +10,8 @@
 #                 once, whole; a second such address the page goes to meanwhile is dropped
 #                 rather than asked about in a second dialog
 #   ask_cancel    the same dialog closed with Esc: nothing goes to xdg-open
+#   ask_long      as ask_open for an address of 20,000 characters: the dialog stays narrower
+#                 than the screen, and "Abrir" hands out the whole address
 #   file          a click on a file: link: nothing goes to xdg-open
 #   middle_click  a middle click on a link to another host: as window_open
 #   ctrl_click    the same with a click while Ctrl is held
@@ -33,6 +35,7 @@ other=outro.example.org
 outside_url="https://$other/destino?x=1&y=2#parte"
 mailto_url="mailto:ana@example.org?subject=Ol%C3%A1%20a%20todos&body=linha%201"
 unknown_url="zoommtg://zoom.us/join?confno=123&uname=Ana%20Lima"
+[ "$road" != ask_long ] || unknown_url="zoommtg://zoom.us/join?dados=$(head -c 20000 /dev/zero | tr '\0' a)"
 whole_page='style="display:block;width:100%;height:100%"'
 
 # The sign-in page reports "pronta" once loaded; the test then clicks into it, which starts the
@@ -50,7 +53,7 @@ mailto) entrar "" "<a href=\"$mailto_url\" $whole_page>e-mail</a>" ;;
 popup) entrar "window.open('/janela', 'janela', 'width=500,height=400');" "" ;;
 ask_open) entrar "setTimeout(() => { location.href = 'zoommtg://zoom.us/outra'; }, 300);" \
     "<a href=\"$unknown_url\" $whole_page>reunião</a>" ;;
-ask_cancel) entrar "" "<a href=\"$unknown_url\" $whole_page>reunião</a>" ;;
+ask_cancel | ask_long) entrar "" "<a href=\"$unknown_url\" $whole_page>reunião</a>" ;;
 file) entrar "" "<a href=\"file:///etc/passwd\" $whole_page>arquivo</a>" ;;
 middle_click | ctrl_click) entrar "" "<a href=\"$outside_url\" $whole_page>fora</a>" ;;
 middle_site) entrar "" "<a href=\"/janela\" $whole_page>janela</a>" ;;
@@ -92,7 +95,7 @@ finished() {
         esac && clicked=1
         return 1
     fi
-    if [ "$road" = ask_open ] || [ "$road" = ask_cancel ]; then
+    if [ "$road" = ask_open ] || [ "$road" = ask_cancel ] || [ "$road" = ask_long ]; then
         local dialog
         if [ ! -f "$out/dialog-seen" ]; then
             dialog=$(window_named '^Abrir em outro programa$')
@@ -101,8 +104,10 @@ finished() {
             [ -n "$dialog_at" ] || dialog_at=$SECONDS
             [ $((SECONDS - dialog_at)) -ge 2 ] || return 1
             xdotool search --onlyvisible --name '^Abrir em outro programa$' | wc -l >"$out/dialogs"
+            eval "$(xdotool getwindowgeometry --shell "$dialog")"
+            echo "$WIDTH" >"$out/dialog-width"
             : >"$out/dialog-seen"
-            if [ "$road" = ask_open ]; then
+            if [ "$road" != ask_cancel ]; then
                 # The dialog's last button, "Abrir", at its bottom right.
                 eval "$(xdotool getwindowgeometry --shell "$dialog")"
                 xdotool mousemove --window "$dialog" $((WIDTH - 40)) $((HEIGHT - 25)) click 1
@@ -153,10 +158,12 @@ window_open | blank_link | middle_click | ctrl_click | popup_outside)
 mailto)
     check "xdg-open received the whole mailto: address once" opened_with "$mailto_url"
     ;;
-ask_open)
+ask_open | ask_long)
     check "the program asked first, in one dialog" test "$(cat "$work/out/dialogs" 2>/dev/null)" = 1
     check "once agreed, xdg-open received the whole address once" opened_with "$unknown_url"
     check "the dialog closed" test -f "$work/out/dialog-gone"
+    check "the dialog fits the screen ($(cat "$work/out/dialog-width" 2>/dev/null) px)" \
+        test "$(cat "$work/out/dialog-width" 2>/dev/null || echo 99999)" -lt 1280
     ;;
 ask_cancel)
     check "the program asked first" test -f "$work/out/dialog-seen"

@@ -12,6 +12,10 @@
 #                   destination
 #   redirect_chain  a site address redirected within the site, then to another host and on to a
 #                   third: the first address off the site is handed out
+#   redirect_http   a site address redirected to another host over plain http
+#   redirect_http_chain  the same, and from there on to a third host
+#   localhost       location.assign to a plain-http page of the local host, which serves the
+#                   packaged pages only under the program's own scheme
 #   frame_top       a frame of the site sends the top window to another host
 #   unreachable     location.assign to a host that does not resolve
 #
@@ -48,6 +52,15 @@ document.body.append(form); form.submit();" ;;
     redirect_chain)
         expected="https://$other/primeiro?passo=2"
         leave="location.href = '/sair';" ;;
+    redirect_http)
+        expected="http://$other/claro?passo=1"
+        leave="location.href = '/sair-claro';" ;;
+    redirect_http_chain)
+        expected="http://$other/primeiro-claro"
+        leave="location.href = '/sair-claro-2';" ;;
+    localhost)
+        expected="http://localhost/sair?x=1"
+        leave="location.assign('$expected');" ;;
     frame_top)
         expected="https://$other/topo"
         leave="const frame = document.createElement('iframe');
@@ -69,6 +82,9 @@ location = /quadro { default_type text/html; try_files /quadro.html =404; }
 location = /sair { return 302 "/sair-2"; }
 location = /sair-2 { return 302 "https://$other/primeiro?passo=2"; }
 location = /primeiro { return 302 "https://$third/ultimo"; }
+location = /sair-claro { return 302 "http://$other/claro?passo=1"; }
+location = /sair-claro-2 { return 302 "http://$other/primeiro-claro"; }
+location = /primeiro-claro { return 302 "http://$third/ultimo"; }
 location = /report { return 204; }
 CONF
 

@@ -68,8 +68,7 @@ struct NavigationDecisions::Question {
 };
 
 NavigationDecisions::NavigationDecisions(GtkWindow* window, WebKitWebView* view, WebRules rules,
-                                         std::shared_ptr<UserInput> user_input,
-                                         DecisionHooks hooks)
+                                         std::shared_ptr<UserInput> user_input, DecisionHooks hooks)
     : window_(window),
       view_(view),
       rules_(std::move(rules)),
@@ -95,8 +94,7 @@ gboolean NavigationDecisions::on_decide_policy(WebKitWebView*, WebKitPolicyDecis
     return static_cast<NavigationDecisions*>(self)->decide_policy(decision, type) ? TRUE : FALSE;
 }
 
-WebRequest NavigationDecisions::navigation_request(WebKitNavigationAction* action,
-                                                   WebSignal signal,
+WebRequest NavigationDecisions::navigation_request(WebKitNavigationAction* action, WebSignal signal,
                                                    const std::string& uri) const {
     return WebRequest{
         .address = uri,
@@ -146,9 +144,8 @@ bool NavigationDecisions::decide_policy(WebKitPolicyDecision* decision,
                 .user_gesture = guarded_gesture.value_or(false),
                 .user_input = user_input_->unused,
                 .attachment = response_is_attachment(response),
-                .mime_supported =
-                    webkit_response_policy_decision_is_mime_type_supported(response_decision) !=
-                    FALSE,
+                .mime_supported = webkit_response_policy_decision_is_mime_type_supported(
+                                      response_decision) != FALSE,
                 .page = {},
             };
             return apply(decide(request, rules_), uri, decision);
@@ -196,8 +193,8 @@ GtkWidget* NavigationDecisions::on_create(WebKitWebView*, WebKitNavigationAction
                                           gpointer self) {
     auto& decisions = *static_cast<NavigationDecisions*>(self);
     const std::string uri = request_uri(webkit_navigation_action_get_request(action));
-    switch (decide(decisions.navigation_request(action, WebSignal::create, uri),
-                   decisions.rules_)) {
+    switch (
+        decide(decisions.navigation_request(action, WebSignal::create, uri), decisions.rules_)) {
         case WebAnswer::open_new_window: {
             WebKitWebView* view = decisions.hooks_.open_window(action);
             return view != nullptr ? GTK_WIDGET(view) : nullptr;
@@ -218,8 +215,7 @@ GtkWidget* NavigationDecisions::on_create(WebKitWebView*, WebKitNavigationAction
 void NavigationDecisions::hand_out(const std::string& uri) {
     user_input_->unused = false;
     const auto url = base::Url::parse(uri);
-    if (url && (url->scheme() == "http" || url->scheme() == "https") &&
-        rules_.navigation.refused) {
+    if (url && (url->scheme() == "http" || url->scheme() == "https") && rules_.navigation.refused) {
         rules_.navigation.refused(*url);
         return;
     }
