@@ -33,7 +33,7 @@ bool response_is_attachment(WebKitURIResponse* response) {
     return disposition != nullptr && is_attachment(disposition);
 }
 
-// A link followed with Ctrl held or with the middle button asks for a new window, as in a
+// A link followed with Ctrl held or with the middle button asks for a window of its own, as in a
 // browser; the engine would follow it in place.
 bool link_in_new_window(WebKitNavigationAction* action) {
     return webkit_navigation_action_get_navigation_type(action) ==
@@ -186,8 +186,8 @@ bool NavigationDecisions::apply(WebAnswer answer, const std::string& uri,
     return false;
 }
 
-// `window.open` and the context menu's "open in new window" come straight here; links with a
-// target were judged as new-window requests already, and judging an allowed address again hands
+// `window.open` and the context menu's "open link in another window" come straight here; links with
+// a target were judged as new-window requests already, and judging an allowed address again hands
 // nothing out.
 GtkWidget* NavigationDecisions::on_create(WebKitWebView*, WebKitNavigationAction* action,
                                           gpointer self) {

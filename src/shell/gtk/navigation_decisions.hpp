@@ -4,20 +4,18 @@
 // each signal's WebKit objects become a `WebRequest`, and the answer becomes WebKit calls. No
 // other file of the GTK shell connects these signals.
 //
-// | Signal                          | Request                  | Answers applied |
-// |---------------------------------|--------------------------|------------------------------------|
-// | decide-policy, NAVIGATION_ACTION| navigation (Ctrl or the  | follow, ignore, guard_top_frame, |
-// |                                 | middle button on a link: | hand_out, ask_then_hand_out, | |
-// | a new window)            | open_new_window                    | | decide-policy,
-// NEW_WINDOW_ACTION| new_window               | follow (WebKit emits create),      | | | | ignore,
-// hand_out, ask_then_hand_out| | create                          | create                   |
-// open_new_window (the view is       | |                                 | | returned), else no
-// view            | | decide-policy, RESPONSE         | response (top frame:     | follow, ignore,
-// hand_out, download | |                                 | main frame main resource)| | |
-// user-message-received           | top_frame_stopped        | hand_out, ignore                   |
-// | (the extension stopped a request)|                         | | | load-failed | | a stopped
-// request keeps the page   | |                                 |                          | (no
-// error page)                    |
+// What each signal becomes, and the answers applied to it:
+// - decide-policy, NAVIGATION_ACTION: `navigation` (a link clicked with Ctrl or the middle button
+//   asks for a window of its own); follow, ignore, guard_top_frame, hand_out, ask_then_hand_out,
+//   open_new_window.
+// - decide-policy, NEW_WINDOW_ACTION: `new_window`; follow (WebKit then emits create), ignore,
+//   hand_out, ask_then_hand_out.
+// - create: `create`; open_new_window returns the view of a popup, any other answer none.
+// - decide-policy, RESPONSE: `response` (the top frame's is the main frame's main resource);
+//   follow, ignore, hand_out, download.
+// - user-message-received, the extension's report of a stopped request: `top_frame_stopped`;
+//   hand_out or nothing.
+// - load-failed: a stopped request keeps the page, with no error page.
 //
 // Downloads come to the window from the web context (web_context.cpp) and are judged by the same
 // decision (WebSignal::download_started). The user's input (a button or key press the view

@@ -255,7 +255,7 @@ bool WebWindow::accepts_download(const char* uri, bool top_frame_response) const
 }
 
 void WebWindow::on_realize(GtkWidget* widget, gpointer self) {
-    // X paints a new window with its own background before GTK's first frame; without this
+    // X paints a fresh window with its own background before GTK's first frame; without this
     // that first frame is black.
     const GdkRGBA colour = to_gdk(*static_cast<WebWindow*>(self)->spec_.background);
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS

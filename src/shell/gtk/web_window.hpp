@@ -78,7 +78,7 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
     void make_view(WebKitWebView* related);
     void make_parts();
     void connect_signals(bool popup);
-    // A new window sharing this one's web process, settings and policies; WebKit or the caller
+    // A popup sharing this one's web process, settings and policies; WebKit or the caller
     // loads its page and shows it.
     std::shared_ptr<WebWindow> open_popup();
     // Whether the window has shown a page other than an empty one.

@@ -135,7 +135,7 @@ void WindowLayout::on_notice_response(GtkInfoBar*, int response, gpointer self) 
     auto& layout = *static_cast<WindowLayout*>(self);
     layout.hide_notice();
     if (response == kActionResponse && layout.notice_action_) {
-        // The action may show a new notice; it runs on a copy.
+        // The action may show another notice; it runs on a copy.
         auto action = layout.notice_action_;
         action();
     }
