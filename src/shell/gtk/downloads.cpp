@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <utility>
@@ -127,6 +128,10 @@ WindowDownloads::~WindowDownloads() {
             }
         }
     }
+}
+
+bool WindowDownloads::running() const {
+    return std::ranges::any_of(active_, [](const auto& active) { return !active->ended; });
 }
 
 void WindowDownloads::on_started(WebKitWebContext*, WebKitDownload* download, gpointer self) {

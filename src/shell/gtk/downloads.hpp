@@ -35,6 +35,9 @@ class WindowDownloads {
     // download of this view is the top frame's.
     void expect_top_frame_download() { ++expected_; }
 
+    // Whether a download is still under way.
+    bool running() const;
+
     struct Active;
 
   private:

@@ -37,6 +37,7 @@ using GListPtr = GPtr<GList, g_list_free>;
 using GMainLoopPtr = GPtr<GMainLoop, g_main_loop_unref>;
 using UserScriptPtr = GPtr<WebKitUserScript, webkit_user_script_unref>;
 using ScriptMessageReplyPtr = GPtr<WebKitScriptMessageReply, webkit_script_message_reply_unref>;
+using ScriptDialogPtr = GPtr<WebKitScriptDialog, webkit_script_dialog_unref>;
 
 // A new reference to `object`, owned.
 template <class T>

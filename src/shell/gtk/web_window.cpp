@@ -13,6 +13,19 @@ namespace {
 
 constexpr std::string_view kNoUserAgentText = "the engine reports no user agent";
 
+constexpr QuestionText kLeavePage{
+    .title = "Sair desta página?",
+    .text = "Sair desta página? As alterações que você fez podem não ser salvas.",
+    .stay = "Ficar",
+    .leave = "_Sair",
+};
+constexpr QuestionText kDownloadsRunning{
+    .title = "Downloads em andamento",
+    .text = "Há downloads em andamento. Cancelar os downloads e fechar?",
+    .stay = "Continuar baixando",
+    .leave = "_Cancelar e fechar",
+};
+
 GdkRGBA to_gdk(Rgba colour) {
     return GdkRGBA{colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0,
                    colour.alpha / 255.0};
@@ -175,11 +188,15 @@ void WebWindow::connect_signals(bool popup) {
     signals_.connect(window_, "focus-in-event", G_CALLBACK(on_focus_in), this);
     signals_.connect(window_, "focus-out-event", G_CALLBACK(on_focus_out), this);
     signals_.connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+    signals_.connect(window_, "delete-event", G_CALLBACK(on_delete), this);
+    // The page agreed to close (webkit_web_view_try_close), or closes itself (a popup's
+    // window.close()).
+    signals_.connect(view_, "close", G_CALLBACK(on_close_request), this);
+    signals_.connect(view_, "script-dialog", G_CALLBACK(on_script_dialog), this);
     signals_.connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
     signals_.connect(content_manager_.get(), kMessageSignal, G_CALLBACK(on_message), this);
     if (popup) {
         signals_.connect(view_, "ready-to-show", G_CALLBACK(on_ready_to_show), this);
-        signals_.connect(view_, "close", G_CALLBACK(on_close_request), this);
         signals_.connect(view_, "notify::title", G_CALLBACK(on_title), this);
     }
 }
@@ -200,6 +217,49 @@ void WebWindow::close() {
     if (window_ != nullptr) {
         gtk_widget_destroy(window_);
     }
+}
+
+void WebWindow::close_with_care() {
+    if (view_ == nullptr || (question_ && question_->open())) {
+        return;
+    }
+    if (downloads_ && downloads_->running()) {
+        question_ = std::make_unique<WindowQuestion>(GTK_WINDOW(window_), kDownloadsRunning,
+                                                     [this](bool cancel) {
+                                                         // The downloads are cancelled, and their
+                                                         // files removed, as the window goes.
+                                                         if (cancel && view_ != nullptr) {
+                                                             webkit_web_view_try_close(view_);
+                                                         }
+                                                     });
+        return;
+    }
+    webkit_web_view_try_close(view_);
+}
+
+// The page's beforeunload asks: the program's own question, whose default keeps the page.
+void WebWindow::ask_before_leaving(WebKitScriptDialog* dialog) {
+    ScriptDialogPtr held{webkit_script_dialog_ref(dialog)};
+    question_ = std::make_unique<WindowQuestion>(
+        GTK_WINDOW(window_), kLeavePage,
+        [held = std::make_shared<ScriptDialogPtr>(std::move(held))](bool leave) {
+            webkit_script_dialog_confirm_set_confirmed(held->get(), leave ? TRUE : FALSE);
+            webkit_script_dialog_close(held->get());
+        });
+}
+
+gboolean WebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
+    static_cast<WebWindow*>(self)->close_with_care();
+    return TRUE;  // the view's `close` destroys the window, once the page agrees
+}
+
+gboolean WebWindow::on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self) {
+    if (webkit_script_dialog_get_dialog_type(dialog) !=
+        WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) {
+        return FALSE;  // the engine's own dialogs for alert, confirm and prompt
+    }
+    static_cast<WebWindow*>(self)->ask_before_leaving(dialog);
+    return TRUE;
 }
 
 void WebWindow::stop_loading() {
@@ -225,6 +285,7 @@ void WebWindow::destroyed() {
     for (const auto& popup : std::vector{popups_}) {
         popup->close();
     }
+    question_.reset();
     downloads_.reset();
     actions_.reset();
     crash_recovery_.reset();

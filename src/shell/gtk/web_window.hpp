@@ -22,6 +22,7 @@
 #include "shell/gtk/main_thread.hpp"
 #include "shell/gtk/navigation_decisions.hpp"
 #include "shell/gtk/window_layout.hpp"
+#include "shell/gtk/window_question.hpp"
 #include "shell/window.hpp"
 
 namespace ventarol::shell::gtk {
@@ -67,7 +68,11 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
     void with_engine(const std::function<void(Engine&)>& fn) override;
     void add_event_listener(WindowEventListener listener) override;
 
+    // Closes the window at once, whatever its page says.
     void close() override;
+    // What the window's close button does: asks about running downloads, then the page
+    // (beforeunload), which may keep the window open.
+    void close_with_care();
     void stop_loading();
 
   private:
@@ -88,11 +93,15 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
     void emit(WindowEvent event);
     void destroyed();
     void receive_message(JSCValue* message, WebKitScriptMessageReply* reply);
+    void ask_before_leaving(WebKitScriptDialog* dialog);
 
     static void on_realize(GtkWidget* widget, gpointer self);
     static gboolean on_focus_in(GtkWidget* widget, GdkEvent* event, gpointer self);
     static gboolean on_focus_out(GtkWidget* widget, GdkEvent* event, gpointer self);
     static void on_destroy(GtkWidget* widget, gpointer self);
+    static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer self);
+    static gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog,
+                                     gpointer self);
     static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
     static gboolean on_message(WebKitUserContentManager* manager, JSCValue* message,
                                WebKitScriptMessageReply* reply, gpointer self);
@@ -115,6 +124,8 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
     std::unique_ptr<CrashRecovery> crash_recovery_;
     std::unique_ptr<BrowserActions> actions_;
     std::optional<WindowDownloads> downloads_;
+    // The open question before closing, if any.
+    std::unique_ptr<WindowQuestion> question_;
     // Shared with the windows this one opened, and with its opener.
     std::shared_ptr<UserInput> user_input_ = std::make_shared<UserInput>();
     // Windows this window's pages opened; they close with it.
