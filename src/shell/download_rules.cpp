@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/url_percent.hpp"
+
 namespace ventarol::shell {
 
 namespace {
@@ -100,6 +102,18 @@ std::string download_file_name(std::string_view suggested) {
                                ? name.substr(dot)
                                : std::string_view{};
     return std::string{cut_utf8(name, kMaxNameBytes - extension.size())} + std::string{extension};
+}
+
+std::string document_name(std::string_view suggested, std::string_view address) {
+    if (!suggested.empty()) {
+        return download_file_name(suggested);
+    }
+    const auto url = base::Url::parse(address);
+    if (!url) {
+        return download_file_name("");
+    }
+    const std::string_view path = url->path();
+    return download_file_name(base::percent_decode(path.substr(path.rfind('/') + 1)));
 }
 
 std::string numbered_name(const std::string& name, unsigned number) {

@@ -33,6 +33,11 @@ std::filesystem::path download_folder(const std::optional<std::string>& configur
 std::string download_file_name(std::string_view suggested);
 inline constexpr std::size_t kMaxNameBytes = 200;
 
+// The name a document shown in the window is saved under: the name its server suggested
+// (Content-Disposition), else the last segment of its address's path, decoded; cleaned as
+// download_file_name cleans it.
+std::string document_name(std::string_view suggested, std::string_view address);
+
 // `name` with " (N)" before its extension: "relatorio.pdf", 1 -> "relatorio (1).pdf".
 std::string numbered_name(const std::string& name, unsigned number);
 

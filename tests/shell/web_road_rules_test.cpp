@@ -38,6 +38,19 @@ TEST(SchemeRoute, ShowsLongAddressesShortened) {
     EXPECT_EQ(shown_address(huge), huge.substr(0, kShownAddressBytes) + "…");
 }
 
+TEST(DownloadRules, NamesADocumentAfterItsServerOrItsAddress) {
+    const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
+        {"boleto-123.pdf", "https://app.ventarol.com.br/doc?id=1", "boleto-123.pdf"},
+        {"", "https://app.ventarol.com.br/boletos/DANFE%20mar%C3%A7o.pdf?v=2", "DANFE março.pdf"},
+        {"../x.pdf", "https://app.ventarol.com.br/a.pdf", "x.pdf"},
+        {"", "https://app.ventarol.com.br/", "download"},
+    };
+    for (const auto& [suggested, address, name] : cases) {
+        SCOPED_TRACE(address);
+        EXPECT_EQ(document_name(suggested, address), name);
+    }
+}
+
 TEST(CrashRule, ReloadsOnceThenAsksWhileCrashesFollowSoonAfter) {
     using namespace std::chrono_literals;
     CrashRule rule;

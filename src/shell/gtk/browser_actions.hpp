@@ -6,6 +6,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <functional>
+
 #include "shell/gtk/browser_keys.hpp"
 #include "shell/gtk/gobject.hpp"
 #include "shell/gtk/window_layout.hpp"
@@ -14,13 +16,19 @@ namespace ventarol::shell::gtk {
 
 class BrowserActions {
   public:
-    BrowserActions(GtkWindow* window, WebKitWebView* view, WindowLayout& layout);
+    // `showing_pdf` tells whether the view's top document is a PDF, which its viewer prints.
+    BrowserActions(GtkWindow* window, WebKitWebView* view, WindowLayout& layout,
+                   std::function<bool()> showing_pdf);
     BrowserActions(const BrowserActions&) = delete;
     BrowserActions& operator=(const BrowserActions&) = delete;
 
     void run(BrowserAction action);
 
   private:
+    void print();
+    void print_pdf();
+    static gboolean on_page_print(WebKitWebView* view, WebKitPrintOperation* operation,
+                                  gpointer self);
     static gboolean on_history_key(GtkWidget* widget, GdkEventKey* event, gpointer self);
     static gboolean on_key(GtkWidget* widget, GdkEventKey* event, gpointer self);
     static gboolean on_button(GtkWidget* widget, GdkEventButton* event, gpointer self);
@@ -29,6 +37,10 @@ class BrowserActions {
     GtkWindow* window_;
     WebKitWebView* view_;
     WindowLayout& layout_;
+    std::function<bool()> showing_pdf_;
+    // Ctrl+P was handed to the PDF viewer, which has not printed yet: if it hands the key back,
+    // the view itself is printed.
+    bool viewer_asked_ = false;
     SignalConnections signals_;
 };
 

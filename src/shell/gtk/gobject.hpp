@@ -38,6 +38,7 @@ using GMainLoopPtr = GPtr<GMainLoop, g_main_loop_unref>;
 using UserScriptPtr = GPtr<WebKitUserScript, webkit_user_script_unref>;
 using ScriptMessageReplyPtr = GPtr<WebKitScriptMessageReply, webkit_script_message_reply_unref>;
 using ScriptDialogPtr = GPtr<WebKitScriptDialog, webkit_script_dialog_unref>;
+using GdkEventPtr = GPtr<GdkEvent, gdk_event_free>;
 
 // A new reference to `object`, owned.
 template <class T>

@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "shell/download_rules.hpp"
 #include "shell/engine_options.hpp"
 #include "shell/gtk/bridge_channel.hpp"
 #include "shell/local_content.hpp"
@@ -12,6 +13,17 @@ namespace ventarol::shell::gtk {
 namespace {
 
 constexpr std::string_view kNoUserAgentText = "the engine reports no user agent";
+
+constexpr std::string_view kPdfMimeType = "application/pdf";
+constexpr std::string_view kPdfText = "Documento PDF: ";
+constexpr std::string_view kPdfBack = "_Voltar";
+constexpr std::string_view kPdfSave = "_Salvar";
+
+// The response of the view's top document, when it has one.
+WebKitURIResponse* top_response(WebKitWebView* view) {
+    WebKitWebResource* resource = webkit_web_view_get_main_resource(view);
+    return resource != nullptr ? webkit_web_resource_get_response(resource) : nullptr;
+}
 
 constexpr QuestionText kLeavePage{
     .title = "Sair desta página?",
@@ -174,7 +186,8 @@ void WebWindow::make_parts() {
         std::make_unique<CrashRecovery>(view_, *layout_,
                                         CrashHooks{.page = [this] { return committed_uri_; },
                                                    .page_lost = [this] { page_lost(); }});
-    actions_ = std::make_unique<BrowserActions>(GTK_WINDOW(window_), view_, *layout_);
+    actions_ = std::make_unique<BrowserActions>(GTK_WINDOW(window_), view_, *layout_,
+                                                [this] { return showing_pdf_; });
     downloads_.emplace(services_.web_context, view_, *layout_,
                        [this](const char* uri, bool top_frame_response) {
                            return accepts_download(uri, top_frame_response);
@@ -338,11 +351,43 @@ void WebWindow::on_destroy(GtkWidget*, gpointer self) {
     static_cast<WebWindow*>(self)->destroyed();
 }
 
-void WebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+void WebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
     if (event == WEBKIT_LOAD_COMMITTED) {
-        const char* uri = webkit_web_view_get_uri(view);
-        static_cast<WebWindow*>(self)->committed_uri_ = uri != nullptr ? uri : "";
+        static_cast<WebWindow*>(self)->committed();
     }
+}
+
+void WebWindow::committed() {
+    const char* uri = webkit_web_view_get_uri(view_);
+    committed_uri_ = uri != nullptr ? uri : "";
+    const bool was_pdf = showing_pdf_;
+    WebKitURIResponse* response = top_response(view_);
+    const char* type = response != nullptr ? webkit_uri_response_get_mime_type(response) : nullptr;
+    showing_pdf_ = type != nullptr && std::string_view{type} == kPdfMimeType;
+    if (showing_pdf_) {
+        offer_pdf_actions();
+    } else if (was_pdf) {
+        layout_->hide_notice();
+    }
+}
+
+// A PDF fills the window with the engine's viewer, which has no way back of its own: the notice
+// bar offers it, and saving the document.
+void WebWindow::offer_pdf_actions() {
+    WebKitURIResponse* response = top_response(view_);
+    const char* suggested =
+        response != nullptr ? webkit_uri_response_get_suggested_filename(response) : nullptr;
+    std::vector<WindowLayout::NoticeButton> buttons;
+    if (webkit_web_view_can_go_back(view_)) {
+        buttons.push_back({std::string{kPdfBack}, [this] { webkit_web_view_go_back(view_); }});
+    }
+    buttons.push_back({std::string{kPdfSave}, [this] {
+                           const GObjectPtr<WebKitDownload> download{
+                               webkit_web_view_download_uri(view_, committed_uri_.c_str())};
+                       }});
+    layout_->notice(std::string{kPdfText} +
+                        document_name(suggested != nullptr ? suggested : "", committed_uri_),
+                    std::move(buttons));
 }
 
 gboolean WebWindow::on_message(WebKitUserContentManager*, JSCValue* message,

@@ -94,6 +94,8 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
     void destroyed();
     void receive_message(JSCValue* message, WebKitScriptMessageReply* reply);
     void ask_before_leaving(WebKitScriptDialog* dialog);
+    void committed();
+    void offer_pdf_actions();
 
     static void on_realize(GtkWidget* widget, gpointer self);
     static gboolean on_focus_in(GtkWidget* widget, GdkEvent* event, gpointer self);
@@ -118,6 +120,8 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
     GObjectPtr<WebKitSettings> settings_;
     std::optional<WebKitEngine> engine_;
     std::string committed_uri_;
+    // The top document is a PDF, shown by the engine's viewer.
+    bool showing_pdf_ = false;
     // The window's parts, made with the view and dropped as the window goes.
     std::unique_ptr<WindowLayout> layout_;
     std::unique_ptr<NavigationDecisions> decisions_;

@@ -97,18 +97,22 @@ WindowLayout::~WindowLayout() {
     cancel_notice_timeout();
 }
 
-void WindowLayout::notice(const std::string& text, const std::string& button,
-                          std::function<void()> action) {
+void WindowLayout::notice(const std::string& text, std::vector<NoticeButton> buttons) {
     cancel_notice_timeout();
     gtk_label_set_text(GTK_LABEL(notice_label_), text.c_str());
-    if (notice_button_ != nullptr) {
-        gtk_widget_destroy(notice_button_);
-        notice_button_ = nullptr;
+    for (GtkWidget* button : notice_buttons_) {
+        gtk_widget_destroy(button);
     }
-    notice_action_ = std::move(action);
-    if (!button.empty()) {
-        notice_button_ =
-            gtk_info_bar_add_button(GTK_INFO_BAR(notice_bar_), button.c_str(), kActionResponse);
+    notice_buttons_.clear();
+    notice_actions_.clear();
+    for (auto& [label, action] : buttons) {
+        // Responses count from kActionResponse, one a button.
+        notice_buttons_.push_back(
+            gtk_info_bar_add_button(GTK_INFO_BAR(notice_bar_), label.c_str(),
+                                    kActionResponse + static_cast<int>(notice_actions_.size())));
+        notice_actions_.push_back(std::move(action));
+    }
+    if (!buttons.empty()) {
         gtk_info_bar_set_message_type(GTK_INFO_BAR(notice_bar_), GTK_MESSAGE_WARNING);
     } else {
         gtk_info_bar_set_message_type(GTK_INFO_BAR(notice_bar_), GTK_MESSAGE_INFO);
@@ -134,9 +138,11 @@ void WindowLayout::cancel_notice_timeout() {
 void WindowLayout::on_notice_response(GtkInfoBar*, int response, gpointer self) {
     auto& layout = *static_cast<WindowLayout*>(self);
     layout.hide_notice();
-    if (response == kActionResponse && layout.notice_action_) {
+    const auto index = static_cast<std::size_t>(response - kActionResponse);
+    if (response >= kActionResponse && index < layout.notice_actions_.size() &&
+        layout.notice_actions_[index]) {
         // The action may show another notice; it runs on a copy.
-        auto action = layout.notice_action_;
+        auto action = layout.notice_actions_[index];
         action();
     }
 }

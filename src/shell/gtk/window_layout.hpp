@@ -1,13 +1,15 @@
 #pragma once
 
-// What a window shows around its web view: a find bar, a notice with an optional button, and a
-// strip of downloads. All of it is hidden until needed; the view fills the rest.
+// What a window shows around its web view: a find bar, a notice (with buttons when it needs
+// them) and a strip of downloads. All of it is hidden until needed; the view fills the rest.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "shell/gtk/gobject.hpp"
 
@@ -23,10 +25,17 @@ class WindowLayout {
 
     GtkWidget* root() const { return root_; }
 
-    // Shows `text`; with a button label, a button that runs `action` and hides the notice. A
-    // notice without a button hides itself after a few seconds.
-    void notice(const std::string& text, const std::string& button = {},
-                std::function<void()> action = {});
+    struct NoticeButton {
+        std::string label;  // may hold a mnemonic ("_Voltar")
+        std::function<void()> action;
+    };
+
+    // Shows `text`; each button runs its action and hides the notice. A notice without a button
+    // hides itself after a few seconds.
+    void notice(const std::string& text, std::vector<NoticeButton> buttons = {});
+    void notice(const std::string& text, const std::string& button, std::function<void()> action) {
+        notice(text, {NoticeButton{button, std::move(action)}});
+    }
     void hide_notice();
 
     // Opens the find bar and puts the cursor in it.
@@ -54,8 +63,8 @@ class WindowLayout {
     GtkWidget* root_;
     GtkWidget* notice_bar_;
     GtkWidget* notice_label_;
-    GtkWidget* notice_button_ = nullptr;
-    std::function<void()> notice_action_;
+    std::vector<GtkWidget*> notice_buttons_;
+    std::vector<std::function<void()>> notice_actions_;
     guint notice_timeout_ = 0;
     GtkWidget* find_bar_;
     GtkWidget* find_entry_;
