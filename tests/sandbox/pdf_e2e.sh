@@ -39,6 +39,16 @@ shown() { grep -c $'^GET\t/report?name=mostrada&' "$SANDBOX_ACCESS_LOG"; }
 main() { xdotool search --onlyvisible --name '^Ventarol$' 2>/dev/null | head -n1; }
 step=start
 at=""
+printing_at=""
+# Chooses the dialog's only printer, "Print to File", at the top of its list, then "Print" at
+# its bottom right.
+print_to_file() {
+    sleep 1
+    xdotool mousemove --window "$1" 82 86 click 1
+    sleep 1
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    xdotool mousemove --window "$1" $((WIDTH - 56)) $((HEIGHT - 30)) click 1
+}
 finished() {
     case $step in
     start)
@@ -64,24 +74,28 @@ finished() {
             local dialog
             dialog=$(xdotool search --onlyvisible --name '^(Print|Imprimir)$' 2>/dev/null | head -n1)
             [ -n "$dialog" ] || return 1
-            # The dialog's only printer, "Print to File", at the top of its list, then "Print" at
-            # its bottom right.
-            sleep 1
-            xdotool mousemove --window "$dialog" 82 86 click 1
-            sleep 1
-            eval "$(xdotool getwindowgeometry --shell "$dialog")"
-            xdotool mousemove --window "$dialog" $((WIDTH - 56)) $((HEIGHT - 30)) click 1
+            print_to_file "$dialog"
+            printing_at=$SECONDS
             step=printing
             return 1
             ;;
         esac
         ;;
     printing)
-        local printed
-        printed=$(find "$HOME" "$PWD" -name '*.pdf' -newer "$site/boleto.pdf" 2>/dev/null | head -n1)
+        local printed dialog
+        # The dialog fills its list of printers as it starts: a click that came too early is
+        # made again.
+        dialog=$(xdotool search --onlyvisible --name '^(Print|Imprimir)$' 2>/dev/null | head -n1)
+        if [ -n "$dialog" ] && [ $((SECONDS - printing_at)) -ge 4 ]; then
+            print_to_file "$dialog"
+            printing_at=$SECONDS
+        fi
+        printed=$(find "$HOME" "$PWD" -maxdepth 1 -name "*.pdf" -newer "$site/boleto.pdf" 2>/dev/null | head -n1)
         [ -n "$printed" ] && [ -s "$printed" ] || return 1
         sleep 1
-        cp "$printed" "$out/printed.pdf"
+        # Printing to a file writes in the program's working folder, where the next run's
+        # printing must not find it.
+        mv "$printed" "$out/printed.pdf"
         ;;
     esac
 }
