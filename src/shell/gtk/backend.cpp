@@ -9,6 +9,7 @@
 
 #include "platform/executable.hpp"
 #include "platform/fatal.hpp"
+#include "platform/process_exit.hpp"
 #include "platform/replace_process.hpp"
 #include "shell/bridge.hpp"
 #include "shell/gtk/engine_sandbox.hpp"
@@ -35,13 +36,6 @@ constexpr char kSelfExecutable[] = "/proc/self/exe";
 std::filesystem::path executable_at_start() {
     auto path = platform::executable_path();
     return path ? *path : std::filesystem::path(kSelfExecutable);
-}
-
-// Parks the calling thread until the process ends.
-[[noreturn]] void wait_for_process_end() {
-    for (;;) {
-        ::pause();
-    }
 }
 
 struct MainLoopUnref {
@@ -168,7 +162,7 @@ class Core final : public AppCore, public std::enable_shared_from_this<Core> {
                 stop_loading();
                 exec_self();
             })) {
-            wait_for_process_end();
+            platform::wait_for_process_end();
         }
         platform::fatal(kRestartFailedText);
     }
