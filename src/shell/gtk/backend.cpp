@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 
 #include "platform/executable.hpp"
 #include "platform/fatal.hpp"
@@ -14,9 +15,8 @@
 #include "shell/bridge.hpp"
 #include "shell/gtk/engine_sandbox.hpp"
 #include "shell/gtk/gobject.hpp"
-#include "shell/gtk/local_scheme.hpp"
 #include "shell/gtk/main_thread.hpp"
-#include "shell/gtk/stopped_scheme.hpp"
+#include "shell/gtk/web_context.hpp"
 #include "shell/gtk/web_extension_folder.hpp"
 #include "shell/gtk/web_window.hpp"
 
@@ -38,50 +38,6 @@ std::filesystem::path executable_at_start() {
     return path ? *path : std::filesystem::path(kSelfExecutable);
 }
 
-struct MainLoopUnref {
-    void operator()(GMainLoop* loop) const { g_main_loop_unref(loop); }
-};
-
-constexpr char kCookieFile[] = "cookies.sqlite";
-constexpr char kDownloadFolder[] = "Downloads";
-
-// The user's download folder: the desktop's own (XDG_DOWNLOAD_DIR), else ~/Downloads.
-std::string download_folder() {
-    const char* configured = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
-    if (configured != nullptr && *configured != '\0') {
-        return configured;
-    }
-    const GCharPtr folder{g_build_filename(g_get_home_dir(), kDownloadFolder, nullptr)};
-    return folder.get();
-}
-
-// Web data lives in per-user folders named after the application identifier (made here when
-// missing), which, with the download folder, are the only places the web processes may write to
-// when they run in the engine's sandbox. Cookies are kept there too, as the site's local storage
-// is, so a sign-in outlives the program; the store keeps only cookies with an expiry, so a
-// session cookie ends with the program, as in a browser.
-GObjectPtr<WebKitWebContext> make_web_context(const std::string& identifier,
-                                              const WebExtensionFolder& extension, bool sandboxed) {
-    const GCharPtr data_dir{g_build_filename(g_get_user_data_dir(), identifier.c_str(), nullptr)};
-    const GCharPtr cache_dir{g_build_filename(g_get_user_cache_dir(), identifier.c_str(), nullptr)};
-    const GObjectPtr<WebKitWebsiteDataManager> data_manager{WEBKIT_WEBSITE_DATA_MANAGER(
-        g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data_dir.get(),
-                     "base-cache-directory", cache_dir.get(), nullptr))};
-    const GCharPtr cookie_file{g_build_filename(data_dir.get(), kCookieFile, nullptr)};
-    webkit_cookie_manager_set_persistent_storage(
-        webkit_website_data_manager_get_cookie_manager(data_manager.get()), cookie_file.get(),
-        WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
-    GObjectPtr<WebKitWebContext> context{
-        webkit_web_context_new_with_website_data_manager(data_manager.get())};
-    webkit_web_context_set_web_extensions_directory(context.get(), extension.path().c_str());
-    if (sandboxed) {
-        confine_web_processes(context.get(), {data_dir.get(), cache_dir.get(), download_folder()});
-    } else {
-        g_mkdir_with_parents(data_dir.get(), 0700);
-    }
-    return context;
-}
-
 class Core final : public AppCore, public std::enable_shared_from_this<Core> {
   public:
     Core(ApplicationParts parts, std::vector<std::string> arguments, WebExtensionFolder extension,
@@ -92,16 +48,14 @@ class Core final : public AppCore, public std::enable_shared_from_this<Core> {
           main_thread_(MainThread::make()),
           loop_(g_main_loop_new(nullptr, FALSE)),
           extension_(std::move(extension)),
-          web_context_(make_web_context(parts_.context.settings.identifier, extension_, sandboxed)),
+          web_context_(std::in_place, parts_.context.settings.identifier,
+                       parts_.context.packaged_content, extension_, sandboxed),
           bridge_(
               [this](std::string_view command, std::string_view window, std::string_view webview,
                      const settings::Origin& origin) {
                   return parts_.context.access_policy.judge(command, window, webview, origin);
               },
-              parts_.command_handler) {
-        register_local_scheme(web_context_.get(), parts_.context.packaged_content);
-        register_stopped_scheme(web_context_.get());
-    }
+              parts_.command_handler) {}
 
     ~Core() override {
         leaving_ = true;
@@ -176,7 +130,7 @@ class Core final : public AppCore, public std::enable_shared_from_this<Core> {
         }
         const std::weak_ptr<Core> weak = weak_from_this();
         WindowServices services{
-            .web_context = web_context_.get(),
+            .web_context = &*web_context_,
             .icon = &parts_.context.default_window_icon,
             .page_scripts = &parts_.context.page_scripts,
             .main_thread = main_thread_,
@@ -230,9 +184,9 @@ class Core final : public AppCore, public std::enable_shared_from_this<Core> {
     std::vector<std::string> arguments_;
     std::filesystem::path executable_;
     std::shared_ptr<MainThread> main_thread_;
-    std::unique_ptr<GMainLoop, MainLoopUnref> loop_;
+    GMainLoopPtr loop_;
     WebExtensionFolder extension_;
-    GObjectPtr<WebKitWebContext> web_context_;
+    std::optional<WebContext> web_context_;
     Bridge bridge_;
     std::map<std::string, std::shared_ptr<WebWindow>, std::less<>> windows_;
     std::size_t open_windows_ = 0;

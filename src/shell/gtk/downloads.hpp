@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "shell/gtk/web_context.hpp"
 #include "shell/gtk/window_chrome.hpp"
 
 namespace ventarol::shell::gtk {
@@ -24,7 +25,8 @@ class WindowDownloads {
     // top frame's own document arriving as a file.
     using Acceptance = std::function<bool(const char* uri, bool top_frame_response)>;
 
-    WindowDownloads(WebKitWebContext* context, WebKitWebView* view, WindowChrome& chrome,
+    // The downloads `view` starts come here through `context`, while this lives.
+    WindowDownloads(WebContext& context, WebKitWebView* view, WindowChrome& chrome,
                     Acceptance accepts);
     WindowDownloads(const WindowDownloads&) = delete;
     WindowDownloads& operator=(const WindowDownloads&) = delete;
@@ -35,18 +37,20 @@ class WindowDownloads {
     // download of this view is the top frame's.
     void expect_top_frame_download() { ++expected_; }
 
+    // A download of this window's view has started: kept, or cancelled.
+    void started(WebKitDownload* download);
+
     struct Active;
 
   private:
-    static void on_started(WebKitWebContext* context, WebKitDownload* download, gpointer self);
-    void start(WebKitDownload* download);
+    void keep(WebKitDownload* download);
 
-    WebKitWebContext* context_;
-    WebKitWebView* view_;
     WindowChrome& chrome_;
+    std::filesystem::path folder_;
     Acceptance accepts_;
     unsigned expected_ = 0;
     std::list<std::unique_ptr<Active>> active_;
+    WebContext::DownloadRoute route_;
 };
 
 }  // namespace ventarol::shell::gtk

@@ -63,7 +63,6 @@ bool run_without_sandbox_agreed() {
 void confine_web_processes(WebKitWebContext* context, const std::vector<std::string>& writable) {
     webkit_web_context_set_sandbox_enabled(context, TRUE);
     for (const auto& folder : writable) {
-        g_mkdir_with_parents(folder.c_str(), 0700);
         webkit_web_context_add_path_to_sandbox(context, folder.c_str(), FALSE);
     }
 }

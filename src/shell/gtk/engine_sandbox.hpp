@@ -35,8 +35,8 @@ class SandboxProbe {
 // true when they chose to.
 bool run_without_sandbox_agreed();
 
-// Turns the sandbox on for `context`'s web processes, with `writable` (made when missing) as the
-// only folders they may write to.
+// Turns the sandbox on for `context`'s web processes, with `writable` (folders that exist) as
+// the only ones they may write to.
 void confine_web_processes(WebKitWebContext* context, const std::vector<std::string>& writable);
 
 }  // namespace ventarol::shell::gtk

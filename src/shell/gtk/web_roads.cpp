@@ -37,8 +37,7 @@ bool response_is_attachment(WebKitURIResponse* response) {
 
 }  // namespace
 
-WebRoads::WebRoads(GtkWindow* window, WebKitWebView* view, WebKitWebContext* context,
-                   RoadHooks hooks)
+WebRoads::WebRoads(GtkWindow* window, WebKitWebView* view, WebContext& context, RoadHooks hooks)
     : window_(window), view_(view), hooks_(std::move(hooks)), chrome_(view) {
     downloads_.emplace(context, view_, chrome_, [this](const char* uri, bool top_frame_response) {
         return accepts_download(uri, top_frame_response);

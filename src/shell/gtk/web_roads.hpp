@@ -37,7 +37,7 @@ struct RoadHooks {
 
 class WebRoads {
   public:
-    WebRoads(GtkWindow* window, WebKitWebView* view, WebKitWebContext* context, RoadHooks hooks);
+    WebRoads(GtkWindow* window, WebKitWebView* view, WebContext& context, RoadHooks hooks);
     WebRoads(const WebRoads&) = delete;
     WebRoads& operator=(const WebRoads&) = delete;
     ~WebRoads();

@@ -121,14 +121,14 @@ void WebWindow::build(WebKitWebView* related) {
                                                "user-content-manager", content_manager_, "settings",
                                                settings_, nullptr))
                 : WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
-                                               services_.web_context, "user-content-manager",
+                                               services_.web_context->get(), "user-content-manager",
                                                content_manager_, "settings", settings_, nullptr));
     if (spec_.background) {
         const GdkRGBA colour = to_gdk(*spec_.background);
         webkit_web_view_set_background_color(view_, &colour);
     }
     roads_.emplace(
-        window, view_, services_.web_context,
+        window, view_, *services_.web_context,
         RoadHooks{
             .on_navigation = spec_.on_navigation,
             .downloads_from = spec_.downloads_from,

@@ -17,6 +17,7 @@
 #include "shell/bridge.hpp"
 #include "shell/gtk/main_thread.hpp"
 #include "shell/gtk/navigation_guard.hpp"
+#include "shell/gtk/web_context.hpp"
 #include "shell/gtk/web_roads.hpp"
 #include "shell/window.hpp"
 
@@ -24,7 +25,7 @@ namespace ventarol::shell::gtk {
 
 // What a window takes from its application.
 struct WindowServices {
-    WebKitWebContext* web_context = nullptr;
+    WebContext* web_context = nullptr;
     const std::optional<settings::WindowIcon>* icon = nullptr;
     const std::vector<std::string>* page_scripts = nullptr;
     // Where answers to the page are handed to the main thread.
