@@ -31,7 +31,7 @@ constexpr std::string_view kNoSandboxText = "the web engine's sandbox cannot sta
 constexpr char kSelfExecutable[] = "/proc/self/exe";
 
 // The executable's path as the process started. The restart starts the file at that path, so
-// that a program replaced by a newer installation meanwhile restarts as the new one; the running
+// that a program replaced by a newer installation meanwhile restarts as that one; the running
 // image itself stays reachable only where the path cannot be had.
 std::filesystem::path executable_at_start() {
     auto path = platform::executable_path();
@@ -108,7 +108,7 @@ class Core final : public AppCore, public std::enable_shared_from_this<Core> {
     }
 
     // The exec runs on the main thread inside the loop: ended from elsewhere, the loop could
-    // return and the process exit before the new image started. The new image replaces every
+    // return and the process exit before the next image started. That image replaces every
     // thread, which stops the loop. Once the loop has ended the process is ending with the
     // loop's status, which a restart must not change: the caller waits for that end.
     [[noreturn]] void restart() override {
@@ -156,7 +156,7 @@ class Core final : public AppCore, public std::enable_shared_from_this<Core> {
 
   private:
     [[noreturn]] void exec_self() {
-        extension_.remove();  // the new image writes its own
+        extension_.remove();  // the next image writes its own
         const platform::OsError error = platform::replace_process_with(executable_, arguments_);
         platform::fatal(std::string{kRestartFailedText} + ": " + std::strerror(error));
     }
