@@ -106,8 +106,8 @@ private)
     ;;
 home_downloads)
     home=$(cat "$work/out/home" 2>/dev/null)
-    check "the program started without a CRITICAL message" \
-        eval '! grep -q CRITICAL "$work/out/program.log"'
+    no_critical() { ! grep -q CRITICAL "$work/out/program.log"; }
+    check "the program started without a CRITICAL message" no_critical
     check "the web process's mount table was read" test -s "$work/out/mountinfo"
     check "the web process has no writable bind of the home folder" \
         test "$(mount_at "$home")" != rw
