@@ -19,8 +19,9 @@ constexpr std::string_view kStartFailedText = "erro ao abrir o Ventarol: ";
 settings::ApplicationContext build_context_on_startup_thread(StartupPieces& pieces) {
     std::optional<settings::ApplicationContext> context;
     auto ran = platform::run_on_thread(
-        kContextThreadName, kStartupStackSize, [&, content = pieces.make_content()]() mutable {
-            context.emplace(pieces.build_context(std::move(content)));
+        kContextThreadName, kStartupStackSize,
+        [&, content = pieces.make_content(), scripts = pieces.page_scripts()]() mutable {
+            context.emplace(pieces.build_context(std::move(content), std::move(scripts)));
         });
     if (!ran) {
         platform::fatal(kThreadFailedText);

@@ -4,6 +4,8 @@
 // start-up thread, builds the application and runs it. Every failure on the way is fatal.
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "settings/context.hpp"
 #include "shell/application.hpp"
@@ -16,7 +18,10 @@ struct StartupPieces {
     shell::CommandHandler command_handler;
     shell::SetupHook setup;
     std::function<settings::PackagedContent()> make_content;
-    std::function<settings::ApplicationContext(settings::PackagedContent)> build_context;
+    std::function<std::vector<std::string>()> page_scripts;
+    std::function<settings::ApplicationContext(settings::PackagedContent,
+                                               std::vector<std::string> page_scripts)>
+        build_context;
 };
 
 inline constexpr std::size_t kStartupStackSize = 8 * 1024 * 1024;

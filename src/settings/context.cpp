@@ -7,7 +7,6 @@
 #include "platform/icon_source.hpp"
 #include "settings/build_config.hpp"
 #include "settings/window_icon.hpp"
-#include "shell/page_scripts_data.hpp"
 
 namespace ventarol::settings {
 
@@ -65,18 +64,9 @@ AccessPolicy access_policy() {
     return std::move(*policy);
 }
 
-// The page-interface scripts compiled into the program.
-std::vector<std::string> page_scripts() {
-    std::vector<std::string> scripts;
-    for (const std::span<const std::uint8_t> script : shell::page_scripts_data) {
-        scripts.emplace_back(script.begin(), script.end());
-    }
-    return scripts;
-}
-
 }  // namespace
 
-ApplicationContext build_context(PackagedContent content) {
+ApplicationContext build_context(PackagedContent content, std::vector<std::string> page_scripts) {
     Settings settings = fill_settings();
     settings.components.emplace(kUpdaterComponent, updater_settings());
     std::optional<WindowIcon> icon =
@@ -84,7 +74,7 @@ ApplicationContext build_context(PackagedContent content) {
     PackageInfo info = package_info();
     AccessPolicy policy = access_policy();
     return ApplicationContext{std::move(settings), std::move(info),    std::move(icon),
-                              std::move(policy),   std::move(content), page_scripts()};
+                              std::move(policy),   std::move(content), std::move(page_scripts)};
 }
 
 }  // namespace ventarol::settings

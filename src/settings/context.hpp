@@ -64,8 +64,9 @@ struct ApplicationContext {
     std::vector<std::string> page_scripts;
 };
 
-// Builds the context from the build's constants; a failed internal check is fatal and ends
-// the process with the check's text.
-ApplicationContext build_context(PackagedContent content);
+// Builds the context from the build's constants, with the packaged content and the page scripts
+// the program embeds (handed from above: they belong to the shell); a failed internal check is
+// fatal and ends the process with the check's text.
+ApplicationContext build_context(PackagedContent content, std::vector<std::string> page_scripts);
 
 }  // namespace ventarol::settings

@@ -64,12 +64,19 @@ bool is_attachment(std::string_view content_disposition) {
            });
 }
 
-std::filesystem::path download_folder(const std::optional<std::string>& configured,
+std::filesystem::path download_folder(const std::optional<std::string>& from_environment,
+                                      const std::optional<std::string>& from_user_dirs,
                                       const std::filesystem::path& home) {
+    const auto& configured =
+        from_environment && !from_environment->empty() ? from_environment : from_user_dirs;
     if (configured && !configured->empty()) {
-        const std::filesystem::path folder{*configured};
-        if (folder.is_absolute() &&
-            folder.lexically_normal() / "" != home.lexically_normal() / "") {
+        // Compared by components, without a trailing separator: "/home/ana/x/" is inside
+        // "/home/ana", "/home/ana/." and "/home/anabela" are not.
+        const auto folder =
+            (std::filesystem::path{*configured}.lexically_normal() / "").parent_path();
+        const auto inside = folder.lexically_relative((home.lexically_normal() / "").parent_path());
+        if (folder.is_absolute() && home.is_absolute() && !inside.empty() && inside != "." &&
+            *inside.begin() != "..") {
             return folder;
         }
     }

@@ -22,9 +22,14 @@ bool same_origin_download(const base::Url& download, const base::Url& page);
 // Whether a Content-Disposition header value asks for the body to be saved as a file.
 bool is_attachment(std::string_view content_disposition);
 
-// The configured download folder when it is an absolute path other than the home folder
-// itself; otherwise "Downloads" in the home folder.
-std::filesystem::path download_folder(const std::optional<std::string>& configured,
+// The user's download folder, the one both the engine's sandbox grant and the downloads use:
+// the desktop's setting (`from_environment`, the XDG_DOWNLOAD_DIR variable, when set and not
+// empty, else `from_user_dirs`, the user-dirs entry as GLib reads it) when it names a folder
+// inside `home`; otherwise "Downloads" in the home folder. The home folder itself (what
+// user-dirs holds once the download folder was removed), "/", a relative path and a folder
+// outside the home are never the answer.
+std::filesystem::path download_folder(const std::optional<std::string>& from_environment,
+                                      const std::optional<std::string>& from_user_dirs,
                                       const std::filesystem::path& home);
 
 // The name a suggested file name is saved under: its last path component, without control

@@ -4,10 +4,10 @@
 #include <array>
 #include <memory>
 #include <optional>
-#include <random>
 #include <string>
 #include <string_view>
 
+#include "platform/files.hpp"
 #include "platform/launcher.hpp"
 #include "platform/os_error.hpp"
 #include "update/command_line.hpp"
@@ -35,15 +35,6 @@ enum class PackageKind { setup_program, windows_installer };
 constexpr std::array<std::uint8_t, 2> kSetupProgramMagic{0x4D, 0x5A};  // "MZ"
 constexpr std::array<std::uint8_t, 8> kWindowsInstallerMagic{0xD0, 0xCF, 0x11, 0xE0,
                                                              0xA1, 0xB1, 0x1A, 0xE1};
-
-// A name that is taken three times in a row hints that another process draws the same names (a
-// seed it could predict), so the fourth try draws from a fresh seed. 65536 taken names mean the
-// temporary folder is in no state to use, and the attempt ends with an error.
-constexpr std::size_t kFolderTries = 65536;
-constexpr std::size_t kReseedAtTry = 3;  // the fourth
-constexpr std::size_t kRandomNameLength = 6;
-constexpr std::string_view kNameAlphabet =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
 constexpr std::string_view kOpenVerb = "open";
 constexpr std::string_view kSystemRootVariable = "SYSTEMROOT";
@@ -87,33 +78,21 @@ base::Error with_failed_delete(base::Error error, InstallerOs& os,
     return error;
 }
 
-std::string random_name(std::mt19937_64& generator) {
-    std::uniform_int_distribution<std::size_t> pick(0, kNameAlphabet.size() - 1);
-    std::string name;
-    for (std::size_t i = 0; i < kRandomNameLength; ++i) {
-        name += kNameAlphabet[pick(generator)];
-    }
-    return name;
-}
-
-// A new folder "<prefix>XXXXXX" in the temporary folder.
+// A fresh folder "<prefix>XXXXXX" in the temporary folder, named and made through `os`.
 base::Result<std::filesystem::path> create_temp_folder(InstallerOs& os, const std::string& prefix) {
-    const std::filesystem::path temp = os.temp_dir();
-    std::mt19937_64 generator(os.random_seed());
-    for (std::size_t attempt = 0; attempt < kFolderTries; ++attempt) {
-        if (attempt == kReseedAtTry) {
-            generator.seed(os.random_seed());
+    const auto folder = platform::create_private_folder(
+        os.temp_dir(), prefix,
+        platform::FolderMaking{
+            .random_seed = [&os] { return os.random_seed(); },
+            .create_dir = [&os](const std::filesystem::path& path) { return os.create_dir(path); },
+        });
+    if (!folder) {
+        if (folder.error().names_exhausted) {
+            return base::fail(kTooManyFoldersText);
         }
-        const std::filesystem::path folder = temp / (prefix + random_name(generator));
-        const auto created = os.create_dir(folder);
-        if (!created) {
-            return std::unexpected(path_error(created.error(), folder));
-        }
-        if (*created == platform::DirCreation::created) {
-            return folder;
-        }
+        return std::unexpected(path_error(folder.error().error, folder.error().path));
     }
-    return base::fail(kTooManyFoldersText);
+    return *folder;
 }
 
 // The package written to a file that did not exist, in a folder made for it alone. On a

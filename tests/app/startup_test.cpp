@@ -10,6 +10,7 @@
 
 #include "platform/fatal.hpp"
 #include "shell/application.hpp"
+#include "shell/page_scripts.hpp"
 
 namespace ventarol::app {
 namespace {
@@ -46,8 +47,9 @@ StartupPieces pieces(Probe& probe, int status = 0) {
         .command_handler = [](shell::CommandCall&) { return false; },
         .setup = [](shell::AppHandle) -> base::Result<void> { return {}; },
         .make_content = settings::PackagedContent::make,
+        .page_scripts = shell::page_scripts,
         .build_context =
-            [&probe](settings::PackagedContent content) {
+            [&probe](settings::PackagedContent content, std::vector<std::string> scripts) {
                 std::array<char, 16> name{};
                 pthread_getname_np(pthread_self(), name.data(), name.size());
                 probe.thread_name = name.data();
@@ -55,7 +57,7 @@ StartupPieces pieces(Probe& probe, int status = 0) {
                 pthread_getattr_np(pthread_self(), &attr);
                 pthread_attr_getstacksize(&attr, &probe.stack_size);
                 pthread_attr_destroy(&attr);
-                return settings::build_context(std::move(content));
+                return settings::build_context(std::move(content), std::move(scripts));
             },
     };
 }
@@ -121,8 +123,9 @@ TEST(Startup, FailuresEndTheProcessAtOnceWithTheirText) {
         {"updater endpoint over http",
          [](Probe& probe) {
              auto p = pieces(probe);
-             p.build_context = [](settings::PackagedContent content) {
-                 auto context = settings::build_context(std::move(content));
+             p.build_context = [](settings::PackagedContent content,
+                                  std::vector<std::string> scripts) {
+                 auto context = settings::build_context(std::move(content), std::move(scripts));
                  context.settings.components.at("updater")["endpoints"] =
                      nlohmann::ordered_json::array({"http://app.ventarol.com.br/latest.json"});
                  return context;
@@ -160,7 +163,8 @@ TEST(Startup, FailuresEndTheProcessAtOnceWithTheirText) {
         {"check inside the context builder",
          [](Probe& probe) {
              auto p = pieces(probe);
-             p.build_context = [](settings::PackagedContent) -> settings::ApplicationContext {
+             p.build_context = [](settings::PackagedContent,
+                                  std::vector<std::string>) -> settings::ApplicationContext {
                  platform::fatal("a check failed");
              };
              return p;

@@ -1,6 +1,7 @@
 #include "platform/process_wait.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cerrno>
 #include <csignal>
@@ -47,6 +48,27 @@ TEST(RunAndWait, ReportsHowTheProgramEndedOrWhyItDidNotStart) {
             EXPECT_EQ(ended.error(), c.error) << c.what;
         }
     }
+}
+
+// A started program is waited for later, and its output can be sent to the null device.
+TEST(StartProgram, IsWaitedForLaterWithItsOutputDiscarded) {
+    auto started = start_program(
+        "/bin/sh", {"-c", "[ /proc/self/fd/1 -ef /dev/null ] && [ /proc/self/fd/2 -ef /dev/null ]"},
+        ProgramOutput::discarded);
+    ASSERT_TRUE(started.has_value());
+    EXPECT_EQ((*started)->wait(), (ProgramEnd{ProgramEnd::How::exited, 0}));
+
+    EXPECT_EQ(start_program("/nonexistent/bwrap", {}).error(), ENOENT);
+}
+
+// One that is never asked is still waited for when it goes: no child is left behind.
+TEST(StartProgram, OneNeverAskedIsWaitedForWhenItGoes) {
+    {
+        auto started = start_program("/bin/sh", {"-c", "exit 3"});
+        ASSERT_TRUE(started.has_value());
+    }
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ class ContextTest : public testing::Test {
     const ApplicationContext& context() const { return context_; }
 
   private:
-    const ApplicationContext context_ = build_context(PackagedContent::make());
+    const ApplicationContext context_ = build_context(PackagedContent::make(), {"um", "dois"});
 };
 
 // The site host's labels in reverse order, then "desktop".
@@ -147,19 +147,9 @@ TEST_F(ContextTest, HoldsThePackagedContentAndThePolicyForTheSiteHost) {
 namespace ventarol::settings {
 namespace {
 
-// The shell's bridge script, then the updater's page interface: whichever of the two files
-// the tree holds, byte for byte and in that order.
-TEST_F(ContextTest, PageScriptsAreTheShellsScriptsInOrder) {
-    std::vector<std::string> expected;
-    for (const char* file : {"/src/shell/bridge.js", "/src/shell/updater.js"}) {
-        const std::filesystem::path path = std::string{VENTAROL_SOURCE_DIR} + file;
-        if (std::filesystem::exists(path)) {
-            std::ifstream in(path, std::ios::binary);
-            expected.emplace_back(std::istreambuf_iterator<char>(in),
-                                  std::istreambuf_iterator<char>());
-        }
-    }
-    EXPECT_EQ(context().page_scripts, expected);
+// The page scripts handed to it, in their order.
+TEST_F(ContextTest, CarriesThePageScriptsItIsGiven) {
+    EXPECT_EQ(context().page_scripts, (std::vector<std::string>{"um", "dois"}));
 }
 
 }  // namespace

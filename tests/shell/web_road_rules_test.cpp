@@ -105,20 +105,45 @@ TEST(DownloadRules, NumbersNamesThatAreTaken) {
     EXPECT_EQ(free_path("/d", "outro.pdf", taken), "/d/outro.pdf");
 }
 
-TEST(DownloadRules, TheDownloadFolderIsTheConfiguredOneOrDownloadsAtHome) {
+// The folder the sandbox grants and the downloads write to: the desktop's setting only when it
+// is a folder inside the home folder, else ~/Downloads.
+TEST(DownloadRules, TheDownloadFolderIsTheDesktopsOneInsideTheHomeOrDownloads) {
     const std::filesystem::path home{"/home/ana"};
-    const std::vector<std::pair<std::optional<std::string>, std::filesystem::path>> cases = {
-        {std::nullopt, "/home/ana/Downloads"},
-        {"", "/home/ana/Downloads"},
-        {"/home/ana/Transferências", "/home/ana/Transferências"},
-        {"/home/ana", "/home/ana/Downloads"},
-        {"/home/ana/", "/home/ana/Downloads"},
-        {"relativa", "/home/ana/Downloads"},
+    struct Case {
+        std::string what;
+        std::optional<std::string> from_environment;
+        std::optional<std::string> from_user_dirs;
+        std::filesystem::path folder;
     };
-    for (const auto& [configured, folder] : cases) {
-        SCOPED_TRACE(configured.value_or("(unset)"));
-        EXPECT_EQ(download_folder(configured, home), folder);
+    const std::vector<Case> cases = {
+        {"no setting", std::nullopt, std::nullopt, "/home/ana/Downloads"},
+        {"empty settings", "", "", "/home/ana/Downloads"},
+        {"the user-dirs entry", std::nullopt, "/home/ana/Transferências",
+         "/home/ana/Transferências"},
+        {"the variable before the entry", "/home/ana/Baixados", "/home/ana/Transferências",
+         "/home/ana/Baixados"},
+        {"an empty variable leaves the entry", "", "/home/ana/Baixados", "/home/ana/Baixados"},
+        {"a trailing separator", std::nullopt, "/home/ana/Baixados/", "/home/ana/Baixados"},
+        {"a folder deeper inside", std::nullopt, "/home/ana/a/b", "/home/ana/a/b"},
+        // What user-dirs holds once the download folder was removed: XDG_DOWNLOAD_DIR="$HOME/".
+        {"the home folder with a separator", std::nullopt, "/home/ana/", "/home/ana/Downloads"},
+        {"the home folder", std::nullopt, "/home/ana", "/home/ana/Downloads"},
+        {"the home folder by a detour", std::nullopt, "/home/ana/x/..", "/home/ana/Downloads"},
+        {"the home folder from the variable", "/home/ana", "/home/ana/Baixados",
+         "/home/ana/Downloads"},
+        {"the root", std::nullopt, "/", "/home/ana/Downloads"},
+        {"a relative entry", std::nullopt, "Downloads", "/home/ana/Downloads"},
+        {"a relative variable", "relativa", std::nullopt, "/home/ana/Downloads"},
+        {"outside the home", std::nullopt, "/srv/baixados", "/home/ana/Downloads"},
+        {"outside by a detour", std::nullopt, "/home/ana/../bia/Downloads", "/home/ana/Downloads"},
+        {"a name that starts as the home's", "/home/anabela", std::nullopt, "/home/ana/Downloads"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(download_folder(c.from_environment, c.from_user_dirs, home), c.folder);
     }
+    EXPECT_EQ(download_folder(std::nullopt, "/home/ana/", "/home/ana/"), "/home/ana/Downloads")
+        << "a home folder given with a separator";
 }
 
 TEST(DownloadRules, APagesOwnDownloadsHaveItsOrigin) {

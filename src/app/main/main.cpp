@@ -14,6 +14,7 @@
 #include "shell/engine_options.hpp"
 #include "shell/gtk/backend.hpp"
 #include "shell/gtk/engine_process.hpp"
+#include "shell/page_scripts.hpp"
 
 int main(int argc, char** argv) {
     using namespace ventarol;
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
         .command_handler = commands::Dispatcher{pool, io_loop},
         .setup = app::setup,
         .make_content = settings::PackagedContent::make,
+        .page_scripts = shell::page_scripts,
         .build_context = settings::build_context,
     });
     // The window has closed and the shell has let its objects go. Tasks still running (a

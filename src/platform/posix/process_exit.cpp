@@ -10,4 +10,10 @@ void exit_process(int code) {
     ::_exit(code);
 }
 
+void wait_for_process_end() {
+    for (;;) {
+        ::pause();
+    }
+}
+
 }  // namespace ventarol::platform

@@ -84,14 +84,46 @@ OsResult<DirCreation> create_dir(const std::filesystem::path& path) {
     return std::unexpected(static_cast<OsError>(error));
 }
 
+// A folder takes its parent's access rules: under the user's profile only the user may enter.
+OsResult<void> make_private_folder(const std::filesystem::path& path) {
+    if (::CreateDirectoryW(path.c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS) {
+        return {};
+    }
+    if (::GetLastError() != ERROR_PATH_NOT_FOUND || path.parent_path() == path) {
+        return std::unexpected(last_error());
+    }
+    if (auto parent = make_private_folder(path.parent_path()); !parent) {
+        return parent;
+    }
+    if (::CreateDirectoryW(path.c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS) {
+        return {};
+    }
+    return std::unexpected(last_error());
+}
+
+bool already_exists(OsError error) {
+    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+}
+
 // CREATE_NEW fails when the file exists; no sharing, so nothing else can open it meanwhile.
-OsResult<std::unique_ptr<WritableFile>> create_new_file(const std::filesystem::path& path) {
+// Access comes from the folder's rules for either kind.
+OsResult<std::unique_ptr<WritableFile>> create_new_file(const std::filesystem::path& path,
+                                                        NewFile) {
     const HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                         FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         return std::unexpected(last_error());
     }
     return std::make_unique<Win32File>(handle);
+}
+
+// Without MOVEFILE_REPLACE_EXISTING an existing `to` makes the move fail.
+OsResult<void> rename_without_replacing(const std::filesystem::path& from,
+                                        const std::filesystem::path& to) {
+    if (!::MoveFileExW(from.c_str(), to.c_str(), 0)) {
+        return std::unexpected(last_error());
+    }
+    return {};
 }
 
 OsResult<void> remove_file(const std::filesystem::path& path) {

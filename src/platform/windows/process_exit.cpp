@@ -12,4 +12,10 @@ void exit_process(int code) {
     ::ExitProcess(static_cast<UINT>(code));  // only if terminating ourselves was refused
 }
 
+void wait_for_process_end() {
+    for (;;) {
+        ::Sleep(INFINITE);
+    }
+}
+
 }  // namespace ventarol::platform

@@ -6,16 +6,17 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 
 #include "platform/executable.hpp"
 #include "platform/fatal.hpp"
+#include "platform/process_exit.hpp"
 #include "platform/replace_process.hpp"
 #include "shell/bridge.hpp"
 #include "shell/gtk/engine_sandbox.hpp"
 #include "shell/gtk/gobject.hpp"
-#include "shell/gtk/local_scheme.hpp"
 #include "shell/gtk/main_thread.hpp"
-#include "shell/gtk/stopped_scheme.hpp"
+#include "shell/gtk/web_context.hpp"
 #include "shell/gtk/web_extension_folder.hpp"
 #include "shell/gtk/web_window.hpp"
 
@@ -30,66 +31,11 @@ constexpr std::string_view kNoSandboxText = "the web engine's sandbox cannot sta
 constexpr char kSelfExecutable[] = "/proc/self/exe";
 
 // The executable's path as the process started. The restart starts the file at that path, so
-// that a program replaced by a newer installation meanwhile restarts as the new one; the running
+// that a program replaced by a newer installation meanwhile restarts as that one; the running
 // image itself stays reachable only where the path cannot be had.
 std::filesystem::path executable_at_start() {
     auto path = platform::executable_path();
     return path ? *path : std::filesystem::path(kSelfExecutable);
-}
-
-// Parks the calling thread until the process ends.
-[[noreturn]] void wait_for_process_end() {
-    for (;;) {
-        ::pause();
-    }
-}
-
-struct MainLoopUnref {
-    void operator()(GMainLoop* loop) const { g_main_loop_unref(loop); }
-};
-
-constexpr char kCookieFile[] = "cookies.sqlite";
-constexpr char kDownloadFolder[] = "Downloads";
-
-// The user's download folder: the desktop's own (XDG_DOWNLOAD_DIR), else ~/Downloads.
-std::string download_folder() {
-    const char* configured = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
-    if (configured != nullptr && *configured != '\0') {
-        return configured;
-    }
-    const GCharPtr folder{g_build_filename(g_get_home_dir(), kDownloadFolder, nullptr)};
-    return folder.get();
-}
-
-// Web data lives in per-user folders named after the application identifier (made here when
-// missing), which, with the download folder, are the only places the web processes may write to
-// when they run in the engine's sandbox. Cookies are kept there too, as the site's local storage
-// is, so a sign-in outlives the program; the store keeps only cookies with an expiry, so a
-// session cookie ends with the program, as in a browser.
-GObjectPtr<WebKitWebContext> make_web_context(const std::string& identifier,
-                                              const WebExtensionFolder& extension,
-                                              const std::string& site_host, bool sandboxed) {
-    const GCharPtr data_dir{g_build_filename(g_get_user_data_dir(), identifier.c_str(), nullptr)};
-    const GCharPtr cache_dir{g_build_filename(g_get_user_cache_dir(), identifier.c_str(), nullptr)};
-    const GObjectPtr<WebKitWebsiteDataManager> data_manager{WEBKIT_WEBSITE_DATA_MANAGER(
-        g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data_dir.get(),
-                     "base-cache-directory", cache_dir.get(), nullptr))};
-    const GCharPtr cookie_file{g_build_filename(data_dir.get(), kCookieFile, nullptr)};
-    webkit_cookie_manager_set_persistent_storage(
-        webkit_website_data_manager_get_cookie_manager(data_manager.get()), cookie_file.get(),
-        WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
-    GObjectPtr<WebKitWebContext> context{
-        webkit_web_context_new_with_website_data_manager(data_manager.get())};
-    webkit_web_context_set_web_extensions_directory(context.get(), extension.path().c_str());
-    // The extension stops the top frame's requests for other hosts on its own.
-    webkit_web_context_set_web_extensions_initialization_user_data(
-        context.get(), g_variant_new_string(site_host.c_str()));
-    if (sandboxed) {
-        confine_web_processes(context.get(), {data_dir.get(), cache_dir.get(), download_folder()});
-    } else {
-        g_mkdir_with_parents(data_dir.get(), 0700);
-    }
-    return context;
 }
 
 class Core final : public AppCore, public std::enable_shared_from_this<Core> {
@@ -102,17 +48,14 @@ class Core final : public AppCore, public std::enable_shared_from_this<Core> {
           main_thread_(MainThread::make()),
           loop_(g_main_loop_new(nullptr, FALSE)),
           extension_(std::move(extension)),
-          web_context_(make_web_context(parts_.context.settings.identifier, extension_, site_host,
-                                        sandboxed)),
+          web_context_(std::in_place, parts_.context.settings.identifier,
+                       parts_.context.packaged_content, extension_, site_host, sandboxed),
           bridge_(
               [this](std::string_view command, std::string_view window, std::string_view webview,
                      const settings::Origin& origin) {
                   return parts_.context.access_policy.judge(command, window, webview, origin);
               },
-              parts_.command_handler) {
-        register_local_scheme(web_context_.get(), parts_.context.packaged_content);
-        register_stopped_scheme(web_context_.get());
-    }
+              parts_.command_handler) {}
 
     ~Core() override {
         leaving_ = true;
@@ -165,7 +108,7 @@ class Core final : public AppCore, public std::enable_shared_from_this<Core> {
     }
 
     // The exec runs on the main thread inside the loop: ended from elsewhere, the loop could
-    // return and the process exit before the new image started. The new image replaces every
+    // return and the process exit before the next image started. That image replaces every
     // thread, which stops the loop. Once the loop has ended the process is ending with the
     // loop's status, which a restart must not change: the caller waits for that end.
     [[noreturn]] void restart() override {
@@ -173,7 +116,7 @@ class Core final : public AppCore, public std::enable_shared_from_this<Core> {
                 stop_loading();
                 exec_self();
             })) {
-            wait_for_process_end();
+            platform::wait_for_process_end();
         }
         platform::fatal(kRestartFailedText);
     }
@@ -187,7 +130,7 @@ class Core final : public AppCore, public std::enable_shared_from_this<Core> {
         }
         const std::weak_ptr<Core> weak = weak_from_this();
         WindowServices services{
-            .web_context = web_context_.get(),
+            .web_context = &*web_context_,
             .icon = &parts_.context.default_window_icon,
             .page_scripts = &parts_.context.page_scripts,
             .main_thread = main_thread_,
@@ -213,7 +156,7 @@ class Core final : public AppCore, public std::enable_shared_from_this<Core> {
 
   private:
     [[noreturn]] void exec_self() {
-        extension_.remove();  // the new image writes its own
+        extension_.remove();  // the next image writes its own
         const platform::OsError error = platform::replace_process_with(executable_, arguments_);
         platform::fatal(std::string{kRestartFailedText} + ": " + std::strerror(error));
     }
@@ -241,9 +184,9 @@ class Core final : public AppCore, public std::enable_shared_from_this<Core> {
     std::vector<std::string> arguments_;
     std::filesystem::path executable_;
     std::shared_ptr<MainThread> main_thread_;
-    std::unique_ptr<GMainLoop, MainLoopUnref> loop_;
+    GMainLoopPtr loop_;
     WebExtensionFolder extension_;
-    GObjectPtr<WebKitWebContext> web_context_;
+    std::optional<WebContext> web_context_;
     Bridge bridge_;
     std::map<std::string, std::shared_ptr<WebWindow>, std::less<>> windows_;
     std::size_t open_windows_ = 0;

@@ -15,18 +15,12 @@ constexpr char kBridgeWorld[] = "ventarol-bridge";
 
 // A reply still owed to the page, with the script context its value is made in.
 struct PendingReply {
-    WebKitScriptMessageReply* reply;
-    JSCContext* context;
+    ScriptMessageReplyPtr reply;
+    GObjectPtr<JSCContext> context;
 
     PendingReply(WebKitScriptMessageReply* r, JSCValue* message)
         : reply(webkit_script_message_reply_ref(r)),
-          context(JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)))) {}
-    PendingReply(const PendingReply&) = delete;
-    PendingReply& operator=(const PendingReply&) = delete;
-    ~PendingReply() {
-        webkit_script_message_reply_unref(reply);
-        g_object_unref(context);
-    }
+          context(g_ref(jsc_value_get_context(message))) {}
 };
 
 // WebKit objects belong to the main thread, so the last reference is dropped there.
@@ -38,24 +32,23 @@ struct ReleaseOnMain {
 };
 
 void add_script(WebKitUserContentManager* manager, const char* source, const char* world) {
-    WebKitUserScript* script =
-        world != nullptr
-            ? webkit_user_script_new_for_world(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
-                                               nullptr, nullptr)
-            : webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(manager, script);
-    webkit_user_script_unref(script);
+    const UserScriptPtr script{
+        world != nullptr ? webkit_user_script_new_for_world(
+                               source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr, nullptr)
+                         : webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                                  nullptr, nullptr)};
+    webkit_user_content_manager_add_script(manager, script.get());
 }
 
 void answer(PendingReply& pending, const CommandResult& result) {
     if (result.ok) {
         const GObjectPtr<JSCValue> value{
-            jsc_value_new_string(pending.context, result.json.c_str())};
-        webkit_script_message_reply_return_value(pending.reply, value.get());
+            jsc_value_new_string(pending.context.get(), result.json.c_str())};
+        webkit_script_message_reply_return_value(pending.reply.get(), value.get());
     } else {
-        webkit_script_message_reply_return_error_message(pending.reply, result.json.c_str());
+        webkit_script_message_reply_return_error_message(pending.reply.get(), result.json.c_str());
     }
 }
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "shell/gtk/web_context.hpp"
 #include "shell/gtk/window_layout.hpp"
 
 namespace ventarol::shell::gtk {
@@ -24,7 +25,8 @@ class WindowDownloads {
     // top frame's own document arriving as a file.
     using Acceptance = std::function<bool(const char* uri, bool top_frame_response)>;
 
-    WindowDownloads(WebKitWebContext* context, WebKitWebView* view, WindowLayout& chrome,
+    // The downloads `view` starts come here through `context`, while this lives.
+    WindowDownloads(WebContext& context, WebKitWebView* view, WindowLayout& chrome,
                     Acceptance accepts);
     WindowDownloads(const WindowDownloads&) = delete;
     WindowDownloads& operator=(const WindowDownloads&) = delete;
@@ -38,18 +40,20 @@ class WindowDownloads {
     // Whether a download is still under way.
     bool running() const;
 
+    // A download of this window's view has started: kept, or cancelled.
+    void started(WebKitDownload* download);
+
     struct Active;
 
   private:
-    static void on_started(WebKitWebContext* context, WebKitDownload* download, gpointer self);
-    void start(WebKitDownload* download);
+    void keep(WebKitDownload* download);
 
-    WebKitWebContext* context_;
-    WebKitWebView* view_;
     WindowLayout& chrome_;
+    std::filesystem::path folder_;
     Acceptance accepts_;
     unsigned expected_ = 0;
     std::list<std::unique_ptr<Active>> active_;
+    WebContext::DownloadRoute route_;
 };
 
 }  // namespace ventarol::shell::gtk

@@ -1,18 +1,19 @@
 #include "shell/gtk/engine_sandbox.hpp"
 
 #include <gtk/gtk.h>
-#include <sys/wait.h>
 
-#include <cerrno>
+#include <array>
+#include <string_view>
 
 namespace ventarol::shell::gtk {
 
 namespace {
 
 // The launcher the engine itself uses, asked for the namespaces the engine asks for.
-constexpr const char* kProbe[] = {
-    "/usr/bin/bwrap", "--ro-bind",         "/",  "/",         "--dev", "/dev", "--proc", "/proc",
-    "--unshare-all",  "--die-with-parent", "--", "/bin/true", nullptr};
+constexpr char kLauncher[] = "/usr/bin/bwrap";
+constexpr std::array<std::string_view, 11> kProbeArguments = {
+    "--ro-bind",         "/",  "/",        "--dev", "/dev", "--proc", "/proc", "--unshare-all",
+    "--die-with-parent", "--", "/bin/true"};
 
 constexpr char kTitle[] = "Ventarol";
 constexpr char kHeadline[] = "Não foi possível iniciar a proteção do navegador interno.";
@@ -26,29 +27,22 @@ constexpr char kGoOn[] = "Continuar sem proteção";
 
 }  // namespace
 
-SandboxProbe::SandboxProbe()
-    : spawned_(g_spawn_async(
-                   nullptr, const_cast<char**>(kProbe), nullptr,
-                   static_cast<GSpawnFlags>(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDOUT_TO_DEV_NULL |
-                                            G_SPAWN_STDERR_TO_DEV_NULL),
-                   nullptr, nullptr, &pid_, nullptr) == TRUE) {}
-
-SandboxProbe::~SandboxProbe() {
-    (void)starts();
+SandboxProbe::SandboxProbe() {
+    auto started = platform::start_program(
+        kLauncher, std::vector<std::string>(kProbeArguments.begin(), kProbeArguments.end()),
+        platform::ProgramOutput::discarded);
+    if (started) {
+        check_ = std::move(*started);
+    }
 }
 
 bool SandboxProbe::starts() {
-    if (!spawned_) {
+    if (!check_) {
         return false;
     }
-    spawned_ = false;
-    int status = 0;
-    pid_t waited = 0;
-    do {
-        waited = ::waitpid(pid_, &status, 0);
-    } while (waited < 0 && errno == EINTR);
-    g_spawn_close_pid(pid_);
-    return waited == pid_ && g_spawn_check_wait_status(status, nullptr) == TRUE;
+    const auto check = std::move(check_);
+    const auto ended = check->wait();
+    return ended && ended->succeeded();
 }
 
 bool run_without_sandbox_agreed() {
@@ -69,7 +63,6 @@ bool run_without_sandbox_agreed() {
 void confine_web_processes(WebKitWebContext* context, const std::vector<std::string>& writable) {
     webkit_web_context_set_sandbox_enabled(context, TRUE);
     for (const auto& folder : writable) {
-        g_mkdir_with_parents(folder.c_str(), 0700);
         webkit_web_context_add_path_to_sandbox(context, folder.c_str(), FALSE);
     }
 }

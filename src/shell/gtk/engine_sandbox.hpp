@@ -9,8 +9,11 @@
 
 #include <webkit2/webkit2.h>
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/process_wait.hpp"
 
 namespace ventarol::shell::gtk {
 
@@ -20,24 +23,20 @@ namespace ventarol::shell::gtk {
 class SandboxProbe {
   public:
     SandboxProbe();
-    ~SandboxProbe();
-    SandboxProbe(const SandboxProbe&) = delete;
-    SandboxProbe& operator=(const SandboxProbe&) = delete;
 
     // Waits for the check; true when the sandbox started. Asked once.
     bool starts();
 
   private:
-    GPid pid_ = 0;
-    bool spawned_ = false;
+    std::unique_ptr<platform::StartedProgram> check_;  // none: it could not be started
 };
 
 // Tells the user that the sandbox cannot start and asks whether to go on without it this time;
 // true when they chose to.
 bool run_without_sandbox_agreed();
 
-// Turns the sandbox on for `context`'s web processes, with `writable` (made when missing) as the
-// only folders they may write to.
+// Turns the sandbox on for `context`'s web processes, with `writable` (folders that exist) as
+// the only ones they may write to.
 void confine_web_processes(WebKitWebContext* context, const std::vector<std::string>& writable);
 
 }  // namespace ventarol::shell::gtk

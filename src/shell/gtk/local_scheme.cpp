@@ -17,15 +17,14 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
     const char* path = webkit_uri_scheme_request_get_path(request);
     auto asset = content.serve(path != nullptr ? path : "");
     if (!asset) {
-        GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, kNotFoundText.data());
-        webkit_uri_scheme_request_finish_error(request, error);
-        g_error_free(error);
+        const GErrorPtr error{
+            g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, kNotFoundText.data())};
+        webkit_uri_scheme_request_finish_error(request, error.get());
         return;
     }
-    GBytes* body = g_bytes_new(asset->bytes.data(), asset->bytes.size());
+    const GBytesPtr body{g_bytes_new(asset->bytes.data(), asset->bytes.size())};
     const auto size = static_cast<gint64>(asset->bytes.size());
-    const GObjectPtr<GInputStream> stream{g_memory_input_stream_new_from_bytes(body)};
-    g_bytes_unref(body);
+    const GObjectPtr<GInputStream> stream{g_memory_input_stream_new_from_bytes(body.get())};
     const GObjectPtr<WebKitURISchemeResponse> response{
         webkit_uri_scheme_response_new(stream.get(), size)};
     webkit_uri_scheme_response_set_status(response.get(), kOk, nullptr);

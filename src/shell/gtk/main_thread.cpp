@@ -13,7 +13,7 @@ struct MainThread::Job {
 };
 
 std::shared_ptr<MainThread> MainThread::make() {
-    return std::shared_ptr<MainThread>(new MainThread());
+    return std::make_shared<MainThread>(Passkey{});
 }
 
 int MainThread::run_job(void* data) {

@@ -47,9 +47,14 @@ class MainThread : public std::enable_shared_from_this<MainThread> {
 
     bool closed() const;
 
-  private:
-    MainThread() : id_(std::this_thread::get_id()) {}
+    // Made only by make(): the queue must be shared, for its jobs keep it alive.
+    class Passkey {
+        friend class MainThread;
+        Passkey() = default;
+    };
+    explicit MainThread(Passkey) : id_(std::this_thread::get_id()) {}
 
+  private:
     struct Job;
     static int run_job(void* data);
     static void free_job(void* data);

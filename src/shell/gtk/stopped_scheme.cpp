@@ -1,5 +1,6 @@
 #include "shell/gtk/stopped_scheme.hpp"
 
+#include "shell/gtk/gobject.hpp"
 #include "shell/gtk/navigation_guard.hpp"
 
 namespace ventarol::shell::gtk {
@@ -9,9 +10,8 @@ namespace {
 constexpr char kStoppedText[] = "navigation stopped";
 
 void refuse(WebKitURISchemeRequest* request, gpointer) {
-    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_CANCELLED, kStoppedText);
-    webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
+    const GErrorPtr error{g_error_new_literal(G_IO_ERROR, G_IO_ERROR_CANCELLED, kStoppedText)};
+    webkit_uri_scheme_request_finish_error(request, error.get());
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "shell/gtk/web_extension_folder.hpp"
 
 #include <glib.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -15,25 +14,27 @@ namespace ventarol::shell::gtk {
 namespace {
 
 constexpr std::string_view kWriteFailedText = "unable to write the web process extension";
-constexpr char kFolderTemplate[] = "ventarol-web-XXXXXX";
+constexpr char kFolderPrefix[] = "ventarol-web-";
 constexpr char kFileName[] = "libventarol-web.so";
 
-std::unexpected<base::Error> failure(int error) {
+std::unexpected<base::Error> failure(platform::OsError error) {
     return base::fail(std::string{kWriteFailedText} + ": " + std::strerror(error));
 }
 
 }  // namespace
 
 base::Result<WebExtensionFolder> WebExtensionFolder::create() {
-    std::string folder = std::string{g_get_user_runtime_dir()} + "/" + kFolderTemplate;
-    if (g_mkdir_with_parents(g_get_user_runtime_dir(), 0700) != 0 ||
-        ::mkdtemp(folder.data()) == nullptr) {
+    if (g_mkdir_with_parents(g_get_user_runtime_dir(), 0700) != 0) {
         return failure(errno);
     }
-    std::string file = folder + "/" + kFileName;
-    WebExtensionFolder made{folder, file};
+    const auto folder = platform::create_private_folder(g_get_user_runtime_dir(), kFolderPrefix);
+    if (!folder) {
+        return failure(folder.error().names_exhausted ? EEXIST : folder.error().error);
+    }
+    std::string file = (*folder / kFileName).string();
+    WebExtensionFolder made{folder->string(), file};
     const std::span<const std::uint8_t> module{web_extension_module};
-    auto created = platform::create_new_file(file);
+    auto created = platform::create_new_file(file, platform::NewFile::private_program);
     if (!created) {
         return failure(created.error());
     }
@@ -57,11 +58,12 @@ WebExtensionFolder::~WebExtensionFolder() {
 }
 
 void WebExtensionFolder::remove() {
+    // Nothing to be done when they are gone already: the runtime folder is emptied at logout.
     if (!file_.empty()) {
-        ::unlink(file_.c_str());
+        (void)platform::remove_file(file_);
     }
     if (!folder_.empty()) {
-        ::rmdir(folder_.c_str());
+        (void)platform::remove_dir(folder_);
     }
     file_.clear();
     folder_.clear();

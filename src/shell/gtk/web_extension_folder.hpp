@@ -13,7 +13,7 @@ namespace ventarol::shell::gtk {
 
 class WebExtensionFolder {
   public:
-    // A new folder, readable by the user only, under the user's runtime folder, holding the
+    // A fresh folder, readable by the user only, under the user's runtime folder, holding the
     // extension.
     static base::Result<WebExtensionFolder> create();
 

@@ -155,7 +155,7 @@ void WebWindow::make_view(WebKitWebView* related) {
                                                "user-content-manager", content_manager_.get(),
                                                "settings", settings_.get(), nullptr))
                 : WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
-                                               services_.web_context, "user-content-manager",
+                                               services_.web_context->get(), "user-content-manager",
                                                content_manager_.get(), "settings", settings_.get(),
                                                nullptr));
     if (spec_.background) {
@@ -188,7 +188,7 @@ void WebWindow::make_parts() {
                                                    .page_lost = [this] { page_lost(); }});
     actions_ = std::make_unique<BrowserActions>(GTK_WINDOW(window_), view_, *layout_,
                                                 [this] { return showing_pdf_; });
-    downloads_.emplace(services_.web_context, view_, *layout_,
+    downloads_.emplace(*services_.web_context, view_, *layout_,
                        [this](const char* uri, bool top_frame_response) {
                            return accepts_download(uri, top_frame_response);
                        });

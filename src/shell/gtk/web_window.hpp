@@ -21,6 +21,7 @@
 #include "shell/gtk/gobject.hpp"
 #include "shell/gtk/main_thread.hpp"
 #include "shell/gtk/navigation_decisions.hpp"
+#include "shell/gtk/web_context.hpp"
 #include "shell/gtk/window_layout.hpp"
 #include "shell/gtk/window_question.hpp"
 #include "shell/window.hpp"
@@ -29,7 +30,7 @@ namespace ventarol::shell::gtk {
 
 // What a window takes from its application.
 struct WindowServices {
-    WebKitWebContext* web_context = nullptr;
+    WebContext* web_context = nullptr;
     const std::optional<settings::WindowIcon>* icon = nullptr;
     const std::vector<std::string>* page_scripts = nullptr;
     // Where answers to the page are handed to the main thread.

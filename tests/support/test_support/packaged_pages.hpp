@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "settings/context.hpp"
+#include "shell/page_scripts.hpp"
 
 namespace ventarol::test_support {
 
@@ -55,7 +56,8 @@ struct PackagedPages {
         for (const auto& [path, bytes] : pages) {
             table.emplace(path, bytes);
         }
-        auto context = settings::build_context(settings::PackagedContent{std::move(table)});
+        auto context = settings::build_context(settings::PackagedContent{std::move(table)},
+                                               shell::page_scripts());
         settings::AccessPolicy::Table grants;
         for (const auto& command : granted) {
             grants[command] = {settings::GrantEntry{{true, std::nullopt}, {"main"}, {}}};
