@@ -8,16 +8,21 @@ BrowserActions::BrowserActions(GtkWindow* window, WebKitWebView* view, WindowLay
     signals_.connect(view_, "scroll-event", G_CALLBACK(on_scroll), this);
     // History keys come first: the engine would take Alt+arrows for scrolling. The others are
     // offered to the page first, as in a browser: a key the page keeps (preventDefault) is the
-    // page's; WebKit hands back the rest, which then reach the second handler.
+    // page's; WebKit hands back the rest, which then reach the second handler. So pages still
+    // close their own dialogs with Escape.
     signals_.connect(window_, "key-press-event", G_CALLBACK(on_history_key), this);
     signals_.connect(window_, "key-press-event", G_CALLBACK(on_key), this, G_CONNECT_AFTER);
 }
 
-void BrowserActions::run(BrowserAction action) {
+bool BrowserActions::run(BrowserAction action) {
     switch (action) {
         case BrowserAction::reload:
             layout_.hide_notice();
             webkit_web_view_reload(view_);
+            break;
+        case BrowserAction::reload_bypass_cache:
+            layout_.hide_notice();
+            webkit_web_view_reload_bypass_cache(view_);
             break;
         case BrowserAction::back:
             webkit_web_view_go_back(view_);
@@ -44,7 +49,23 @@ void BrowserActions::run(BrowserAction action) {
         case BrowserAction::find:
             layout_.open_find();
             break;
+        case BrowserAction::find_next:
+            layout_.find_next();
+            break;
+        case BrowserAction::find_previous:
+            layout_.find_previous();
+            break;
+        case BrowserAction::stop:
+            if (webkit_web_view_is_loading(view_)) {
+                webkit_web_view_stop_loading(view_);
+            } else if (layout_.find_is_open()) {
+                layout_.close_find();
+            } else {
+                return false;
+            }
+            break;
     }
+    return true;
 }
 
 gboolean BrowserActions::on_history_key(GtkWidget*, GdkEventKey* event, gpointer self) {
@@ -61,8 +82,7 @@ gboolean BrowserActions::on_key(GtkWidget*, GdkEventKey* event, gpointer self) {
     if (!action) {
         return FALSE;
     }
-    static_cast<BrowserActions*>(self)->run(*action);
-    return TRUE;
+    return static_cast<BrowserActions*>(self)->run(*action) ? TRUE : FALSE;
 }
 
 gboolean BrowserActions::on_button(GtkWidget*, GdkEventButton* event, gpointer self) {

@@ -1,7 +1,7 @@
 #pragma once
 
-// The browser keys and buttons of a window: reload, history, zoom, print and find, from the
-// keyboard, the mouse's back and forward buttons and Ctrl with the wheel, as in a browser.
+// The browser keys and buttons of a window: reload, history, zoom, print, find and stop, from
+// the keyboard, the mouse's back and forward buttons and Ctrl with the wheel, as in a browser.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -18,7 +18,9 @@ class BrowserActions {
     BrowserActions(const BrowserActions&) = delete;
     BrowserActions& operator=(const BrowserActions&) = delete;
 
-    void run(BrowserAction action);
+    // Whether the action applied: Escape does nothing while no page loads and no find bar is
+    // open, and is then left to whatever else takes it.
+    bool run(BrowserAction action);
 
   private:
     static gboolean on_history_key(GtkWidget* widget, GdkEventKey* event, gpointer self);

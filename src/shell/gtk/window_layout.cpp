@@ -149,8 +149,7 @@ gboolean WindowLayout::on_notice_timeout(gpointer self) {
 }
 
 void WindowLayout::open_find() {
-    gtk_widget_show(find_bar_);
-    gtk_widget_grab_focus(find_entry_);
+    show_find();
     search();
 }
 
@@ -159,6 +158,35 @@ void WindowLayout::close_find() {
     gtk_label_set_text(GTK_LABEL(find_status_), "");
     gtk_widget_hide(find_bar_);
     gtk_widget_grab_focus(GTK_WIDGET(view_));
+}
+
+bool WindowLayout::find_is_open() const {
+    return gtk_widget_get_visible(find_bar_) != FALSE;
+}
+
+// A closed bar opens again with the text it had, and the engine goes on from the match it
+// last found.
+void WindowLayout::find_next() {
+    if (!find_is_open()) {
+        show_find();
+    }
+    if (*gtk_entry_get_text(GTK_ENTRY(find_entry_)) != '\0') {
+        webkit_find_controller_search_next(webkit_web_view_get_find_controller(view_));
+    }
+}
+
+void WindowLayout::find_previous() {
+    if (!find_is_open()) {
+        show_find();
+    }
+    if (*gtk_entry_get_text(GTK_ENTRY(find_entry_)) != '\0') {
+        webkit_find_controller_search_previous(webkit_web_view_get_find_controller(view_));
+    }
+}
+
+void WindowLayout::show_find() {
+    gtk_widget_show(find_bar_);
+    gtk_widget_grab_focus(find_entry_);
 }
 
 void WindowLayout::search() {

@@ -32,6 +32,10 @@ class WindowLayout {
     // Opens the find bar and puts the cursor in it.
     void open_find();
     void close_find();
+    bool find_is_open() const;
+    // The next or previous match of the find bar's text; opens the bar when it is closed.
+    void find_next();
+    void find_previous();
 
     // Adds a row to the downloads strip and returns it; rows live until the user closes them.
     GtkWidget* add_download_row();
@@ -47,6 +51,7 @@ class WindowLayout {
     static void on_find_stop(GtkSearchEntry* entry, gpointer self);
     static void on_find_failed(WebKitFindController* controller, gpointer self);
     static void on_found(WebKitFindController* controller, guint matches, gpointer self);
+    void show_find();
     void search();
     void cancel_notice_timeout();
 
