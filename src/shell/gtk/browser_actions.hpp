@@ -1,13 +1,15 @@
 #pragma once
 
-// The browser keys and buttons of a window: reload, history, zoom, print, find and stop, from
-// the keyboard, the mouse's back and forward buttons and Ctrl with the wheel, as in a browser.
+// The browser habits of a window: reload, history, zoom, print, find and stop from the keyboard,
+// the mouse's back and forward buttons and Ctrl with the wheel, as in a browser; and the address
+// of the link under the pointer.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include "shell/gtk/browser_keys.hpp"
 #include "shell/gtk/gobject.hpp"
+#include "shell/gtk/link_preview.hpp"
 #include "shell/gtk/window_layout.hpp"
 
 namespace ventarol::shell::gtk {
@@ -31,6 +33,7 @@ class BrowserActions {
     GtkWindow* window_;
     WebKitWebView* view_;
     WindowLayout& layout_;
+    LinkPreview link_preview_;
     SignalConnections signals_;
 };
 

@@ -88,7 +88,9 @@ WindowLayout::WindowLayout(WebKitWebView* view) : view_(view) {
     gtk_widget_set_no_show_all(downloads_, TRUE);
 
     gtk_box_pack_start(GTK_BOX(root_), notice_bar_, FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(root_), GTK_WIDGET(view_), TRUE, TRUE, 0);
+    view_overlay_ = gtk_overlay_new();
+    gtk_container_add(GTK_CONTAINER(view_overlay_), GTK_WIDGET(view_));
+    gtk_box_pack_start(GTK_BOX(root_), view_overlay_, TRUE, TRUE, 0);
     gtk_box_pack_start(GTK_BOX(root_), find_bar_, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(root_), downloads_, FALSE, FALSE, 0);
 }

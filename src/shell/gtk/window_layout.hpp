@@ -1,7 +1,8 @@
 #pragma once
 
 // What a window shows around its web view: a find bar, a notice with an optional button, and a
-// strip of downloads. All of it is hidden until needed; the view fills the rest.
+// strip of downloads. All of it is hidden until needed; the view fills the rest, in an overlay
+// that other parts may lay small widgets over.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -22,6 +23,8 @@ class WindowLayout {
     ~WindowLayout();
 
     GtkWidget* root() const { return root_; }
+    // The overlay the view is in.
+    GtkOverlay* view_overlay() const { return GTK_OVERLAY(view_overlay_); }
 
     // Shows `text`; with a button label, a button that runs `action` and hides the notice. A
     // notice without a button hides itself after a few seconds.
@@ -57,6 +60,7 @@ class WindowLayout {
 
     WebKitWebView* view_;
     GtkWidget* root_;
+    GtkWidget* view_overlay_;
     GtkWidget* notice_bar_;
     GtkWidget* notice_label_;
     GtkWidget* notice_button_ = nullptr;
