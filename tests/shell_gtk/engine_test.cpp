@@ -1,6 +1,6 @@
 // The shell on a real display (run in the test sandbox on a virtual display): the bridge
 // between page script and the command handler, the user agent that a server receives, and the
-// link preview under real pointer input.
+// page menu and link preview under real pointer input.
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -24,6 +24,7 @@
 #include "shell/gtk/backend.hpp"
 #include "shell/gtk/gobject.hpp"
 #include "shell/gtk/link_preview.hpp"
+#include "shell/gtk/page_menu.hpp"
 #include "shell/window.hpp"
 #include "test_support/packaged_pages.hpp"
 #include "test_support/test_server.hpp"
@@ -403,6 +404,87 @@ void with_page(const std::string& page,
         },
         window);
     ASSERT_TRUE(report.has_value()) << "the page never reported";
+}
+
+// The right-click menu over a misspelt Portuguese word in a text area: WebKit's items, with
+// Portuguese spelling guesses among them, then the page's address to copy, which the item puts
+// on the clipboard (the address as it is then, fragment included).
+TEST(PageMenu, OffersPortugueseGuessesAndCopiesThePageAddress) {
+    const std::string page = R"html(
+<textarea id="texto" style="position:fixed;left:10px;top:10px;width:500px;height:60px;
+  font:20px monospace;padding:4px;border:1px solid">Pagamento da fatrua</textarea>
+<script>
+window.addEventListener("load", () => {
+  const area = document.getElementById("texto");
+  area.focus();
+  history.replaceState(null, "", "#fatura-7");
+  // The middle of the last word: the text area's content box, plus the width of what precedes
+  // the word in the area's own font, plus half the word's.
+  const context = document.createElement("canvas").getContext("2d");
+  context.font = getComputedStyle(area).font;
+  const box = area.getBoundingClientRect();
+  const style = getComputedStyle(area);
+  const left = box.left + area.clientLeft + parseFloat(style.paddingLeft);
+  const top = box.top + area.clientTop + parseFloat(style.paddingTop);
+  window.ventarol.invoke("report", {
+    x: Math.round(left + context.measureText("Pagamento da ").width +
+                  context.measureText("fatrua").width / 2),
+    y: Math.round(top + 12) });
+});
+</script>)html";
+    struct Menu {
+        bool seen = false;
+        std::vector<std::string> guesses;
+        std::vector<std::string> labels;
+        gtk::GObjectPtr<GAction> last_action;
+    } menu;
+    with_page(page, [&](const Json& report, WebKitWebView* view) {
+        gtk::SignalConnections signals;
+        signals.connect(
+            view, "context-menu",
+            G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu* context_menu, GdkEvent*,
+                           WebKitHitTestResult*, gpointer data) -> gboolean {
+                auto& m = *static_cast<Menu*>(data);
+                m.seen = true;
+                GList* items = webkit_context_menu_get_items(context_menu);
+                for (GList* at = items; at != nullptr; at = at->next) {
+                    auto* item = static_cast<WebKitContextMenuItem*>(at->data);
+                    // An item's label is on its GtkAction only, which GTK 3
+                    // has deprecated.
+                    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+                    GtkAction* action = webkit_context_menu_item_get_action(item);
+                    const char* label = action != nullptr ? gtk_action_get_label(action) : nullptr;
+                    G_GNUC_END_IGNORE_DEPRECATIONS
+                    m.labels.emplace_back(label != nullptr ? label : "");
+                    if (webkit_context_menu_item_get_stock_action(item) ==
+                        WEBKIT_CONTEXT_MENU_ACTION_SPELLING_GUESS) {
+                        m.guesses.push_back(m.labels.back());
+                    }
+                    if (at->next == nullptr) {
+                        m.last_action = gtk::g_ref(webkit_context_menu_item_get_gaction(item));
+                    }
+                }
+                // Not shown: the test reads it and uses its item itself.
+                return TRUE;
+            }),
+            &menu);
+        pointer_to(GTK_WIDGET(view), report["x"], report["y"], 3);
+        ASSERT_TRUE(spin_until([&] { return menu.seen; })) << "no context menu";
+        ASSERT_TRUE(menu.last_action);
+        EXPECT_EQ(menu.labels.back(), gtk::PageMenu::kCopyAddressText);
+        EXPECT_STREQ(g_action_get_name(menu.last_action.get()),
+                     gtk::PageMenu::kCopyAddressAction.data());
+        EXPECT_TRUE(std::ranges::find(menu.guesses, "fatura") != menu.guesses.end())
+            << "guesses: " << testing::PrintToString(menu.guesses)
+            << " menu: " << testing::PrintToString(menu.labels);
+
+        GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+        gtk_clipboard_set_text(clipboard, "antes", -1);
+        g_action_activate(menu.last_action.get(), nullptr);
+        const gtk::GCharPtr copied{gtk_clipboard_wait_for_text(clipboard)};
+        ASSERT_TRUE(copied);
+        EXPECT_STREQ(copied.get(), "ventarol://localhost/index.html#fatura-7");
+    });
 }
 
 // Reports the centre of element `id` once the page has loaded.

@@ -3,7 +3,11 @@
 namespace ventarol::shell::gtk {
 
 BrowserActions::BrowserActions(GtkWindow* window, WebKitWebView* view, WindowLayout& layout)
-    : window_(window), view_(view), layout_(layout), link_preview_(view, layout.view_overlay()) {
+    : window_(window),
+      view_(view),
+      layout_(layout),
+      link_preview_(view, layout.view_overlay()),
+      page_menu_(view) {
     signals_.connect(view_, "button-press-event", G_CALLBACK(on_button), this);
     signals_.connect(view_, "scroll-event", G_CALLBACK(on_scroll), this);
     // History keys come first: the engine would take Alt+arrows for scrolling. The others are

@@ -1,8 +1,8 @@
 #pragma once
 
 // The browser habits of a window: reload, history, zoom, print, find and stop from the keyboard,
-// the mouse's back and forward buttons and Ctrl with the wheel, as in a browser; and the address
-// of the link under the pointer.
+// the mouse's back and forward buttons and Ctrl with the wheel, as in a browser; the address of
+// the link under the pointer; and the page menu's item that copies the page's address.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -10,6 +10,7 @@
 #include "shell/gtk/browser_keys.hpp"
 #include "shell/gtk/gobject.hpp"
 #include "shell/gtk/link_preview.hpp"
+#include "shell/gtk/page_menu.hpp"
 #include "shell/gtk/window_layout.hpp"
 
 namespace ventarol::shell::gtk {
@@ -34,6 +35,7 @@ class BrowserActions {
     WebKitWebView* view_;
     WindowLayout& layout_;
     LinkPreview link_preview_;
+    PageMenu page_menu_;
     SignalConnections signals_;
 };
 
