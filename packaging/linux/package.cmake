@@ -74,6 +74,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Found by the shared-library scan except libcurl, which the program loads on its first request
 # (its set-up must be thread-safe: 7.84 or later).
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4 (>= 7.84.0)")
+# Spell-checking in Portuguese needs its dictionary; without it the engine falls back to English.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hunspell-pt-br")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://${VENTAROL_SITE_HOST}/")

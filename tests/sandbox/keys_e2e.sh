@@ -3,10 +3,17 @@
 # with xdotool once the site's page has loaded and been clicked. One road per run (the first
 # argument):
 #   zoom          Ctrl+plus zooms in: the page's viewport gets narrower in CSS pixels
-#   reload        F5 loads the page again
+#   reload        F5 loads the page again, and may take it from the cache
+#   hard_reload   Ctrl+Shift+R and Ctrl+F5 load it again from the server (Cache-Control:
+#                 no-cache)
 #   print         Ctrl+P shows the desktop's print dialog
 #   script_print  the page's window.print() shows it too
 #   find          Ctrl+F opens the find bar (the viewport gets shorter); Esc closes it again
+#   find_next     with a word four times on the page: F3 and Shift+F3 from the find bar, and
+#                 Ctrl+G from the page with the bar closed (opening it again), move the
+#                 selection to the next and previous match
+#   escape_stop   the click goes on to a page that arrives slowly; Esc reaches that page and
+#                 stops the load (the server sees the transfer end early)
 #   wheel         Ctrl+wheel up zooms in as well
 #   back          the click goes on to a second page; Alt+Left comes back, Alt+Right goes
 #                 forward again
@@ -32,9 +39,13 @@ case $road in
 zoom) steps=("key ctrl+plus") ;;
 wheel) steps=("keydown ctrl click 4 keyup ctrl") ;;
 reload) steps=("key F5") ;;
+hard_reload) steps=("key ctrl+shift+r" "key ctrl+F5") ;;
 print) steps=("key ctrl+p") ;;
 script_print) steps=() ;;
 find) steps=("key ctrl+f" "key Escape") ;;
+find_next) steps=("key ctrl+f" "type alvo" "key F3" "key F3" "key shift+F3" "key Escape"
+    "key ctrl+g") ;;
+escape_stop) steps=("key Escape") ;;
 back) steps=("key alt+Left" "key alt+Right") ;;
 mouse_back) steps=("click 8" "click 9") ;;
 alert | confirm) steps=("key Return") ;;
@@ -55,7 +66,20 @@ site_page keys_entrar.html entrar.html ROAD="$road" \
 cat >"$work/server.conf" <<'EOF'
 location ~ ^/(entrar|segunda)$ { default_type text/html; try_files /entrar.html =404; }
 location = /report { return 204; }
+location = /lenta { default_type text/html; limit_rate 2k; }
 EOF
+# A page of 400 KB that takes minutes to arrive; it reports the Escape key it sees, a moment
+# later (stopping the load cancels the requests under way).
+if [ "$road" = escape_stop ]; then
+    {
+        echo '<!DOCTYPE html><html><head><meta charset="utf-8"><script>'
+        echo 'addEventListener("keydown", (e) => { if (e.key === "Escape")'
+        echo '  setTimeout(() => fetch("/report?name=esc&outcome=true"), 500); });'
+        echo '</script></head><body>'
+        head -c 400000 /dev/zero | tr '\0' 'a'
+        echo '</body></html>'
+    } >"$work/site/lenta"
+fi
 
 # Inside: once the page has loaded, click it (which gives it the keyboard focus), then take the
 # steps one by one, a second apart; done 3 s after the last step (or the click), having noted
@@ -99,6 +123,10 @@ sizes() { reports | awk -F'\t' '$2 ~ /^tamanho/ { gsub(/[][]/, "", $3); sub(",",
 shown() { reports | awk -F'\t' '$2 == "mostrada" { printf "%s ", $3 }'; }
 print_dialog() { test -s "$work/out/print-dialog"; }
 loads() { requests /entrar | wc -l; }
+# The Cache-Control header of each load of the page, in order.
+cache_control() { requests /entrar | cut -f6 | paste -sd' '; }
+# The matches the selection was on, in order ("zero", "um", "dois" or "tres").
+selected() { reports | awk -F'\t' '$2 == "selecao" { printf "%s ", $3 }'; }
 
 mapfile -t seen < <(sizes)
 echo "viewport sizes: ${seen[*]}"
@@ -109,6 +137,21 @@ zoom)
     ;;
 reload)
     check "F5 loaded the page again" test "$(loads)" -eq 2
+    check "... not bypassing the cache" test "$(cache_control | cut -d' ' -f2)" != no-cache
+    ;;
+hard_reload)
+    check "Ctrl+Shift+R and Ctrl+F5 each loaded it from the server" \
+        test "$(cache_control | cut -d' ' -f2-)" = "no-cache no-cache"
+    echo "  Cache-Control of each load: $(cache_control)"
+    ;;
+find_next)
+    check "the selection went to the next, next, previous and next match" \
+        test "$(selected)" = '"zero" "um" "dois" "um" "dois" '
+    echo "  selected: $(selected)"
+    ;;
+escape_stop)
+    check "the slow page saw Escape" test "$(report "$host" esc)" = true
+    check "Escape ended its transfer" requested /lenta
     ;;
 print | script_print)
     check "the print dialog was shown" print_dialog
@@ -144,7 +187,8 @@ file)
     ;;
 esac
 [ "$road" = back ] || [ "$road" = mouse_back ] ||
-    check "the page was loaded once, except by F5" test "$(loads)" -eq "$([ "$road" = reload ] && echo 2 || echo 1)"
+    check "the page was loaded once, except by a reload" test "$(loads)" -eq \
+        "$(case $road in reload) echo 2 ;; hard_reload) echo 3 ;; *) echo 1 ;; esac)"
 check "the program kept running" test -f "$work/out/still-running"
 
 finish

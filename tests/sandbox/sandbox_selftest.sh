@@ -22,13 +22,13 @@ bundle_before=$(sha256sum <"$bundle")
 cat >"$work/inside.sh" <<'EOF'
 out=$1 token=$2
 say() { echo "$1" >>"$out/inside"; }
-fetch() { curl -sS --fail -A 'sandbox-selftest/1' "https://$SANDBOX_SITE_HOST$1"; }
+fetch() { curl -sS --fail -A 'sandbox-selftest/1' -H 'Cache-Control: no-cache' "https://$SANDBOX_SITE_HOST$1"; }
 
 # Asked the way GLib asks (IPv4 with AI_ADDRCONFIG), as well as plainly.
 [ "$(getent ahostsv4 "$SANDBOX_SITE_HOST" | awk 'NR == 1 {print $1}')" = 127.0.0.1 ] &&
     [ "$(getent hosts "$SANDBOX_SITE_HOST" | awk '{print $1}')" = 127.0.0.1 ] && say resolves
 [ "$(fetch '/x?q=1')" = "$token" ] && say fetched
-grep -qxF "$(printf 'GET\t/x?q=1\t200\t%s\tsandbox-selftest/1' "$SANDBOX_SITE_HOST")" \
+grep -qxF "$(printf 'GET\t/x?q=1\t200\t%s\tsandbox-selftest/1\tno-cache' "$SANDBOX_SITE_HOST")" \
     "$SANDBOX_ACCESS_LOG" && say logged
 "$SANDBOX_CTL" nginx stop && ! fetch /x >/dev/null 2>&1 && say stopped
 "$SANDBOX_CTL" nginx start && [ "$(fetch /x)" = "$token" ] && say restarted

@@ -11,6 +11,7 @@ TEST(BrowserKeys, MapsTheKeysOfABrowserWindow) {
     constexpr auto ctrl_shift = static_cast<GdkModifierType>(GDK_CONTROL_MASK | GDK_SHIFT_MASK);
     constexpr auto alt = GDK_MOD1_MASK;
     constexpr auto ctrl_alt = static_cast<GdkModifierType>(GDK_CONTROL_MASK | GDK_MOD1_MASK);
+    constexpr auto shift = GDK_SHIFT_MASK;
     // Lock keys do not change what a key does.
     constexpr auto ctrl_numlock = static_cast<GdkModifierType>(GDK_CONTROL_MASK | GDK_MOD2_MASK);
     struct Case {
@@ -21,7 +22,15 @@ TEST(BrowserKeys, MapsTheKeysOfABrowserWindow) {
     const std::vector<Case> cases = {
         {GDK_KEY_F5, none, BrowserAction::reload},
         {GDK_KEY_r, ctrl, BrowserAction::reload},
-        {GDK_KEY_R, ctrl_shift, BrowserAction::reload},
+        {GDK_KEY_F5, shift, BrowserAction::reload},
+        // Shift asks for a reload from the server, as Ctrl+F5 does.
+        {GDK_KEY_R, ctrl_shift, BrowserAction::reload_bypass_cache},
+        {GDK_KEY_F5, ctrl, BrowserAction::reload_bypass_cache},
+        {GDK_KEY_F3, none, BrowserAction::find_next},
+        {GDK_KEY_g, ctrl, BrowserAction::find_next},
+        {GDK_KEY_F3, shift, BrowserAction::find_previous},
+        {GDK_KEY_G, ctrl_shift, BrowserAction::find_previous},
+        {GDK_KEY_Escape, none, BrowserAction::stop},
         {GDK_KEY_Left, alt, BrowserAction::back},
         {GDK_KEY_Right, alt, BrowserAction::forward},
         {GDK_KEY_plus, ctrl_shift, BrowserAction::zoom_in},
@@ -40,6 +49,10 @@ TEST(BrowserKeys, MapsTheKeysOfABrowserWindow) {
         {GDK_KEY_p, ctrl_alt, std::nullopt},
         {GDK_KEY_c, ctrl, std::nullopt},
         {GDK_KEY_plus, none, std::nullopt},
+        {GDK_KEY_g, none, std::nullopt},
+        {GDK_KEY_F3, ctrl_alt, std::nullopt},
+        {GDK_KEY_Escape, ctrl, std::nullopt},
+        {GDK_KEY_Escape, alt, std::nullopt},
     };
     for (const auto& [keyval, state, action] : cases) {
         SCOPED_TRACE(gdk_keyval_name(keyval) + std::string{" state "} + std::to_string(state));

@@ -1,5 +1,6 @@
 // The shell on a real display (run in the test sandbox on a virtual display): the bridge
-// between page script and the command handler, and the user agent that a server receives.
+// between page script and the command handler, the user agent that a server receives, and the
+// page menu and link preview under real pointer input.
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -8,8 +9,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -19,9 +22,13 @@
 #include "shell/application.hpp"
 #include "shell/bridge.hpp"
 #include "shell/gtk/backend.hpp"
+#include "shell/gtk/gobject.hpp"
+#include "shell/gtk/link_preview.hpp"
+#include "shell/gtk/page_menu.hpp"
 #include "shell/window.hpp"
 #include "test_support/packaged_pages.hpp"
 #include "test_support/test_server.hpp"
+#include "test_support/wait.hpp"
 
 namespace ventarol::shell {
 namespace {
@@ -264,6 +271,272 @@ TEST(Restart, StartsTheSameExecutableWithTheSameArgumentsFromAnyThread) {
     std::stringstream seen;
     seen << written.rdbuf();
     EXPECT_EQ(seen.str(), program + '\0' + mark + '\0' + argument + '\0');
+}
+
+// ---- The page menu and the link preview, on a page of the main window ----
+
+// The first widget in `widget` (itself included, internal children too) that `match` accepts.
+GtkWidget* find_widget(GtkWidget* widget, const std::function<bool(GtkWidget*)>& match) {
+    if (match(widget)) {
+        return widget;
+    }
+    if (!GTK_IS_CONTAINER(widget)) {
+        return nullptr;
+    }
+    struct Search {
+        const std::function<bool(GtkWidget*)>* match;
+        GtkWidget* found = nullptr;
+    } search{&match};
+    gtk_container_forall(
+        GTK_CONTAINER(widget),
+        [](GtkWidget* child, gpointer data) {
+            auto& s = *static_cast<Search*>(data);
+            if (s.found == nullptr) {
+                s.found = find_widget(child, *s.match);
+            }
+        },
+        &search);
+    return search.found;
+}
+
+// The one toplevel window with a web view in it.
+GtkWidget* main_toplevel() {
+    const gtk::GListPtr toplevels{gtk_window_list_toplevels()};
+    for (GList* item = toplevels.get(); item != nullptr; item = item->next) {
+        GtkWidget* window = GTK_WIDGET(item->data);
+        if (find_widget(window, [](GtkWidget* w) { return WEBKIT_IS_WEB_VIEW(w); })) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
+// Runs the main loop until `done` holds, or fails after a limit.
+bool spin_until(const std::function<bool()>& done) {
+    return test_support::wait_until(
+        [&] {
+            while (g_main_context_iteration(nullptr, FALSE)) {
+            }
+            return done();
+        },
+        std::chrono::seconds(20));
+}
+
+// Moves the pointer to (x, y) of `view` (its coordinates in CSS pixels at zoom 1) with real X
+// input, and clicks `button` there unless it is 0.
+void pointer_to(GtkWidget* view, int x, int y, int button = 0) {
+    int origin_x = 0;
+    int origin_y = 0;
+    gdk_window_get_origin(gtk_widget_get_window(view), &origin_x, &origin_y);
+    GtkAllocation at{};
+    gtk_widget_get_allocation(view, &at);
+    // The view may share its parent's window: its allocation is then within that window.
+    if (!gtk_widget_get_has_window(view)) {
+        origin_x += at.x;
+        origin_y += at.y;
+    }
+    std::vector<std::string> args = {"xdotool", "mousemove", "--sync", std::to_string(origin_x + x),
+                                     std::to_string(origin_y + y)};
+    if (button != 0) {
+        args.insert(args.end(), {"click", std::to_string(button)});
+    }
+    std::vector<char*> argv;
+    for (auto& arg : args) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    int status = -1;
+    gtk::GErrorPtr error;
+    GError* raw_error = nullptr;
+    const gboolean ran = g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr,
+                                      nullptr, nullptr, nullptr, &status, &raw_error);
+    error.reset(raw_error);
+    ASSERT_TRUE(ran) << error->message;
+    ASSERT_TRUE(g_spawn_check_wait_status(status, nullptr)) << "xdotool failed";
+}
+
+// Opens `page` in the main window; once the page reports through the bridge ("report"), runs
+// `steps` on the report and the window's view, inside the main loop, then closes the window.
+// The page may also call "clicked", counted in `clicks`.
+void with_page(const std::string& page,
+               const std::function<void(const Json& report, WebKitWebView* view)>& steps,
+               int* clicks = nullptr) {
+    PackagedPages pages;
+    pages.pages["/index.html"] = brotli(page);
+    WindowHandle window;
+    std::optional<Json> report;
+    struct Run {
+        const std::function<void(const Json&, WebKitWebView*)>* steps;
+        std::optional<Json>* report;
+        WindowHandle* window;
+    } run{&steps, &report, &window};
+    run_app(
+        pages.make({"report", "clicked"}),
+        [&](CommandCall& call) {
+            call.responder.respond(CommandResult::success("null"));
+            if (call.name == "clicked") {
+                if (clicks != nullptr) {
+                    ++*clicks;
+                }
+                return true;
+            }
+            report = Json::parse(call.arguments);
+            g_idle_add(
+                [](gpointer data) {
+                    auto& r = *static_cast<Run*>(data);
+                    GtkWidget* toplevel = main_toplevel();
+                    GtkWidget* view =
+                        toplevel == nullptr ? nullptr : find_widget(toplevel, [](GtkWidget* w) {
+                            return WEBKIT_IS_WEB_VIEW(w);
+                        });
+                    EXPECT_NE(view, nullptr);
+                    if (view != nullptr) {
+                        (*r.steps)(**r.report, WEBKIT_WEB_VIEW(view));
+                    }
+                    (*r.window)->close();
+                    return G_SOURCE_REMOVE;
+                },
+                &run);
+            return true;
+        },
+        [](AppHandle app) {
+            return WindowBuilder{std::move(app), "main", "index.html"}.build();
+        },
+        window);
+    ASSERT_TRUE(report.has_value()) << "the page never reported";
+}
+
+// The right-click menu over a misspelt Portuguese word in a text area: WebKit's items, with
+// Portuguese spelling guesses among them, then the page's address to copy, which the item puts
+// on the clipboard (the address as it is then, fragment included).
+TEST(PageMenu, OffersPortugueseGuessesAndCopiesThePageAddress) {
+    const std::string page = R"html(
+<textarea id="texto" style="position:fixed;left:10px;top:10px;width:500px;height:60px;
+  font:20px monospace;padding:4px;border:1px solid">Pagamento da fatrua</textarea>
+<script>
+window.addEventListener("load", () => {
+  const area = document.getElementById("texto");
+  area.focus();
+  history.replaceState(null, "", "#fatura-7");
+  // The middle of the last word: the text area's content box, plus the width of what precedes
+  // the word in the area's own font, plus half the word's.
+  const context = document.createElement("canvas").getContext("2d");
+  context.font = getComputedStyle(area).font;
+  const box = area.getBoundingClientRect();
+  const style = getComputedStyle(area);
+  const left = box.left + area.clientLeft + parseFloat(style.paddingLeft);
+  const top = box.top + area.clientTop + parseFloat(style.paddingTop);
+  window.ventarol.invoke("report", {
+    x: Math.round(left + context.measureText("Pagamento da ").width +
+                  context.measureText("fatrua").width / 2),
+    y: Math.round(top + 12) });
+});
+</script>)html";
+    struct Menu {
+        bool seen = false;
+        std::vector<std::string> guesses;
+        std::vector<std::string> labels;
+        gtk::GObjectPtr<GAction> last_action;
+    } menu;
+    with_page(page, [&](const Json& report, WebKitWebView* view) {
+        gtk::SignalConnections signals;
+        signals.connect(
+            view, "context-menu",
+            G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu* context_menu, GdkEvent*,
+                           WebKitHitTestResult*, gpointer data) -> gboolean {
+                auto& m = *static_cast<Menu*>(data);
+                m.seen = true;
+                GList* items = webkit_context_menu_get_items(context_menu);
+                for (GList* at = items; at != nullptr; at = at->next) {
+                    auto* item = static_cast<WebKitContextMenuItem*>(at->data);
+                    // An item's label is on its GtkAction only, which GTK 3
+                    // has deprecated.
+                    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+                    GtkAction* action = webkit_context_menu_item_get_action(item);
+                    const char* label = action != nullptr ? gtk_action_get_label(action) : nullptr;
+                    G_GNUC_END_IGNORE_DEPRECATIONS
+                    m.labels.emplace_back(label != nullptr ? label : "");
+                    if (webkit_context_menu_item_get_stock_action(item) ==
+                        WEBKIT_CONTEXT_MENU_ACTION_SPELLING_GUESS) {
+                        m.guesses.push_back(m.labels.back());
+                    }
+                    if (at->next == nullptr) {
+                        m.last_action = gtk::g_ref(webkit_context_menu_item_get_gaction(item));
+                    }
+                }
+                // Not shown: the test reads it and uses its item itself.
+                return TRUE;
+            }),
+            &menu);
+        pointer_to(GTK_WIDGET(view), report["x"], report["y"], 3);
+        ASSERT_TRUE(spin_until([&] { return menu.seen; })) << "no context menu";
+        ASSERT_TRUE(menu.last_action);
+        EXPECT_EQ(menu.labels.back(), gtk::PageMenu::kCopyAddressText);
+        EXPECT_STREQ(g_action_get_name(menu.last_action.get()),
+                     gtk::PageMenu::kCopyAddressAction.data());
+        EXPECT_TRUE(std::ranges::find(menu.guesses, "fatura") != menu.guesses.end())
+            << "guesses: " << testing::PrintToString(menu.guesses)
+            << " menu: " << testing::PrintToString(menu.labels);
+
+        GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+        gtk_clipboard_set_text(clipboard, "antes", -1);
+        g_action_activate(menu.last_action.get(), nullptr);
+        const gtk::GCharPtr copied{gtk_clipboard_wait_for_text(clipboard)};
+        ASSERT_TRUE(copied);
+        EXPECT_STREQ(copied.get(), "ventarol://localhost/index.html#fatura-7");
+    });
+}
+
+// Reports the centre of element `id` once the page has loaded.
+constexpr std::string_view kReportCentre = R"html(<script>
+const centre = (element) => { const r = element.getBoundingClientRect();
+  return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) }; };
+</script>)html";
+
+// The address of the link under the pointer shows over the page's bottom-left corner, taking no
+// room from the page and no click from it, and goes when the pointer leaves the link.
+TEST(LinkPreview, ShowsTheLinkUnderThePointerOverThePage) {
+    const std::string address = "https://app.ventarol.com.br/faturas/7?via=menu";
+    const std::string page = std::string{kReportCentre} + R"html(
+<body style="margin:0">
+<a id="link" href=")html" + address +
+                             R"html(" style="position:fixed;left:0;bottom:0;width:300px;
+  height:80px;display:block" onclick="event.preventDefault(); window.ventarol.invoke('clicked')">
+  fatura 7</a>
+<div id="vazio" style="position:fixed;right:0;top:0;width:300px;height:80px"></div>
+<script>
+window.addEventListener("load", () => window.ventarol.invoke("report", {
+  link: centre(document.getElementById("link")),
+  link_corner: { x: 5, y: window.innerHeight - 5 },
+  empty: centre(document.getElementById("vazio")) }));
+</script></body>)html";
+    int clicks = 0;
+    with_page(
+        page,
+        [&](const Json& report, WebKitWebView* view) {
+            GtkWidget* preview =
+                find_widget(gtk_widget_get_toplevel(GTK_WIDGET(view)), [](GtkWidget* w) {
+                    return gtk_widget_get_name(w) == gtk::LinkPreview::kWidgetName;
+                });
+            ASSERT_NE(preview, nullptr);
+            const int height = gtk_widget_get_allocated_height(GTK_WIDGET(view));
+            const auto shows = [&](const std::string& text) {
+                return gtk_widget_get_mapped(preview) &&
+                       gtk_label_get_text(GTK_LABEL(preview)) == text;
+            };
+            pointer_to(GTK_WIDGET(view), report["link"]["x"], report["link"]["y"]);
+            EXPECT_TRUE(spin_until([&] { return shows(address); }))
+                << "shown: " << gtk_widget_get_mapped(preview) << " "
+                << gtk_label_get_text(GTK_LABEL(preview));
+            EXPECT_EQ(gtk_widget_get_allocated_height(GTK_WIDGET(view)), height);
+            // A click where the label lies reaches the link beneath it.
+            pointer_to(GTK_WIDGET(view), report["link_corner"]["x"], report["link_corner"]["y"], 1);
+            EXPECT_TRUE(spin_until([&] { return clicks == 1; }))
+                << "the click did not reach the page";
+            pointer_to(GTK_WIDGET(view), report["empty"]["x"], report["empty"]["y"]);
+            EXPECT_TRUE(spin_until([&] { return !gtk_widget_get_mapped(preview); }));
+        },
+        &clicks);
 }
 
 }  // namespace

@@ -13,22 +13,32 @@ constexpr char kFocusViewer[] = "document.querySelector('iframe, embed')?.focus(
 
 BrowserActions::BrowserActions(GtkWindow* window, WebKitWebView* view, WindowLayout& layout,
                                std::function<bool()> showing_pdf)
-    : window_(window), view_(view), layout_(layout), showing_pdf_(std::move(showing_pdf)) {
+    : window_(window),
+      view_(view),
+      layout_(layout),
+      showing_pdf_(std::move(showing_pdf)),
+      link_preview_(view, layout.view_overlay()),
+      page_menu_(view) {
     signals_.connect(view_, "print", G_CALLBACK(on_page_print), this);
     signals_.connect(view_, "button-press-event", G_CALLBACK(on_button), this);
     signals_.connect(view_, "scroll-event", G_CALLBACK(on_scroll), this);
     // History keys come first: the engine would take Alt+arrows for scrolling. The others are
     // offered to the page first, as in a browser: a key the page keeps (preventDefault) is the
-    // page's; WebKit hands back the rest, which then reach the second handler.
+    // page's; WebKit hands back the rest, which then reach the second handler. So pages still
+    // close their own dialogs with Escape.
     signals_.connect(window_, "key-press-event", G_CALLBACK(on_history_key), this);
     signals_.connect(window_, "key-press-event", G_CALLBACK(on_key), this, G_CONNECT_AFTER);
 }
 
-void BrowserActions::run(BrowserAction action) {
+bool BrowserActions::run(BrowserAction action) {
     switch (action) {
         case BrowserAction::reload:
             layout_.hide_notice();
             webkit_web_view_reload(view_);
+            break;
+        case BrowserAction::reload_bypass_cache:
+            layout_.hide_notice();
+            webkit_web_view_reload_bypass_cache(view_);
             break;
         case BrowserAction::back:
             webkit_web_view_go_back(view_);
@@ -53,7 +63,23 @@ void BrowserActions::run(BrowserAction action) {
         case BrowserAction::find:
             layout_.open_find();
             break;
+        case BrowserAction::find_next:
+            layout_.find_next();
+            break;
+        case BrowserAction::find_previous:
+            layout_.find_previous();
+            break;
+        case BrowserAction::stop:
+            if (webkit_web_view_is_loading(view_)) {
+                webkit_web_view_stop_loading(view_);
+            } else if (layout_.find_is_open()) {
+                layout_.close_find();
+            } else {
+                return false;
+            }
+            break;
     }
+    return true;
 }
 
 // A PDF is printed by its viewer, which lays out every page of the document; printing the view
@@ -127,8 +153,7 @@ gboolean BrowserActions::on_key(GtkWidget*, GdkEventKey* event, gpointer self) {
     if (!action) {
         return FALSE;
     }
-    static_cast<BrowserActions*>(self)->run(*action);
-    return TRUE;
+    return static_cast<BrowserActions*>(self)->run(*action) ? TRUE : FALSE;
 }
 
 gboolean BrowserActions::on_button(GtkWidget*, GdkEventButton* event, gpointer self) {

@@ -1,7 +1,8 @@
 #pragma once
 
-// The browser keys and buttons of a window: reload, history, zoom, print and find, from the
-// keyboard, the mouse's back and forward buttons and Ctrl with the wheel, as in a browser.
+// The browser habits of a window: reload, history, zoom, print, find and stop from the keyboard,
+// the mouse's back and forward buttons and Ctrl with the wheel, as in a browser; the address of
+// the link under the pointer; and the page menu's item that copies the page's address.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -10,6 +11,8 @@
 
 #include "shell/gtk/browser_keys.hpp"
 #include "shell/gtk/gobject.hpp"
+#include "shell/gtk/link_preview.hpp"
+#include "shell/gtk/page_menu.hpp"
 #include "shell/gtk/window_layout.hpp"
 
 namespace ventarol::shell::gtk {
@@ -22,7 +25,9 @@ class BrowserActions {
     BrowserActions(const BrowserActions&) = delete;
     BrowserActions& operator=(const BrowserActions&) = delete;
 
-    void run(BrowserAction action);
+    // Whether the action applied: Escape does nothing while no page loads and no find bar is
+    // open, and is then left to whatever else takes it.
+    bool run(BrowserAction action);
 
   private:
     void print();
@@ -41,6 +46,8 @@ class BrowserActions {
     // Ctrl+P was handed to the PDF viewer, which has not printed yet: if it hands the key back,
     // the view itself is printed.
     bool viewer_asked_ = false;
+    LinkPreview link_preview_;
+    PageMenu page_menu_;
     SignalConnections signals_;
 };
 

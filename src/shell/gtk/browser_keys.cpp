@@ -14,10 +14,15 @@ constexpr double kSameLevel = 0.001;
 constexpr guint kBackButton = 8;
 constexpr guint kForwardButton = 9;
 
-std::optional<BrowserAction> with_control(guint keyval) {
+// Shift matters for a few keys only: it is needed to type "+" on many layouts.
+std::optional<BrowserAction> with_control(guint keyval, bool shift) {
     switch (gdk_keyval_to_lower(keyval)) {
         case GDK_KEY_r:
-            return BrowserAction::reload;
+            return shift ? BrowserAction::reload_bypass_cache : BrowserAction::reload;
+        case GDK_KEY_F5:
+            return BrowserAction::reload_bypass_cache;
+        case GDK_KEY_g:
+            return shift ? BrowserAction::find_previous : BrowserAction::find_next;
         case GDK_KEY_plus:
         case GDK_KEY_equal:
         case GDK_KEY_KP_Add:
@@ -43,8 +48,18 @@ std::optional<BrowserAction> with_control(guint keyval) {
 
 std::optional<BrowserAction> browser_action(guint keyval, GdkModifierType state) {
     const auto modifiers = state & (GDK_CONTROL_MASK | GDK_MOD1_MASK | GDK_SUPER_MASK);
-    if (modifiers == 0 && keyval == GDK_KEY_F5) {
-        return BrowserAction::reload;
+    const bool shift = (state & GDK_SHIFT_MASK) != 0;
+    if (modifiers == 0) {
+        switch (keyval) {
+            case GDK_KEY_F5:
+                return BrowserAction::reload;
+            case GDK_KEY_F3:
+                return shift ? BrowserAction::find_previous : BrowserAction::find_next;
+            case GDK_KEY_Escape:
+                return BrowserAction::stop;
+            default:
+                break;
+        }
     }
     if (modifiers == GDK_MOD1_MASK) {
         if (keyval == GDK_KEY_Left || keyval == GDK_KEY_KP_Left) {
@@ -55,7 +70,7 @@ std::optional<BrowserAction> browser_action(guint keyval, GdkModifierType state)
         }
     }
     if (modifiers == GDK_CONTROL_MASK) {
-        return with_control(keyval);
+        return with_control(keyval, shift);
     }
     return std::nullopt;
 }

@@ -9,7 +9,22 @@
 
 namespace ventarol::shell::gtk {
 
-enum class BrowserAction { reload, back, forward, zoom_in, zoom_out, zoom_reset, print, find };
+enum class BrowserAction {
+    reload,
+    // Reload with every resource asked of the server again, none taken from the cache.
+    reload_bypass_cache,
+    back,
+    forward,
+    zoom_in,
+    zoom_out,
+    zoom_reset,
+    print,
+    find,
+    find_next,
+    find_previous,
+    // Escape: stops a load, else closes the find bar.
+    stop,
+};
 
 // The action of a key press (`keyval` as GDK reports it, `state` its modifier mask); none for
 // keys that belong to the page.

@@ -88,7 +88,9 @@ WindowLayout::WindowLayout(WebKitWebView* view) : view_(view) {
     gtk_widget_set_no_show_all(downloads_, TRUE);
 
     gtk_box_pack_start(GTK_BOX(root_), notice_bar_, FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(root_), GTK_WIDGET(view_), TRUE, TRUE, 0);
+    view_overlay_ = gtk_overlay_new();
+    gtk_container_add(GTK_CONTAINER(view_overlay_), GTK_WIDGET(view_));
+    gtk_box_pack_start(GTK_BOX(root_), view_overlay_, TRUE, TRUE, 0);
     gtk_box_pack_start(GTK_BOX(root_), find_bar_, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(root_), downloads_, FALSE, FALSE, 0);
 }
@@ -155,8 +157,7 @@ gboolean WindowLayout::on_notice_timeout(gpointer self) {
 }
 
 void WindowLayout::open_find() {
-    gtk_widget_show(find_bar_);
-    gtk_widget_grab_focus(find_entry_);
+    show_find();
     search();
 }
 
@@ -165,6 +166,35 @@ void WindowLayout::close_find() {
     gtk_label_set_text(GTK_LABEL(find_status_), "");
     gtk_widget_hide(find_bar_);
     gtk_widget_grab_focus(GTK_WIDGET(view_));
+}
+
+bool WindowLayout::find_is_open() const {
+    return gtk_widget_get_visible(find_bar_) != FALSE;
+}
+
+// A closed bar opens again with the text it had, and the engine goes on from the match it
+// last found.
+void WindowLayout::find_next() {
+    if (!find_is_open()) {
+        show_find();
+    }
+    if (*gtk_entry_get_text(GTK_ENTRY(find_entry_)) != '\0') {
+        webkit_find_controller_search_next(webkit_web_view_get_find_controller(view_));
+    }
+}
+
+void WindowLayout::find_previous() {
+    if (!find_is_open()) {
+        show_find();
+    }
+    if (*gtk_entry_get_text(GTK_ENTRY(find_entry_)) != '\0') {
+        webkit_find_controller_search_previous(webkit_web_view_get_find_controller(view_));
+    }
+}
+
+void WindowLayout::show_find() {
+    gtk_widget_show(find_bar_);
+    gtk_widget_grab_focus(find_entry_);
 }
 
 void WindowLayout::search() {

@@ -1,7 +1,8 @@
 #pragma once
 
 // What a window shows around its web view: a find bar, a notice (with buttons when it needs
-// them) and a strip of downloads. All of it is hidden until needed; the view fills the rest.
+// them) and a strip of downloads. All of it is hidden until needed; the view fills the rest, in
+// an overlay that other parts may lay small widgets over.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -24,6 +25,8 @@ class WindowLayout {
     ~WindowLayout();
 
     GtkWidget* root() const { return root_; }
+    // The overlay the view is in.
+    GtkOverlay* view_overlay() const { return GTK_OVERLAY(view_overlay_); }
 
     struct NoticeButton {
         std::string label;  // may hold a mnemonic ("_Voltar")
@@ -41,6 +44,10 @@ class WindowLayout {
     // Opens the find bar and puts the cursor in it.
     void open_find();
     void close_find();
+    bool find_is_open() const;
+    // The next or previous match of the find bar's text; opens the bar when it is closed.
+    void find_next();
+    void find_previous();
 
     // Adds a row to the downloads strip and returns it; rows live until the user closes them.
     GtkWidget* add_download_row();
@@ -56,11 +63,13 @@ class WindowLayout {
     static void on_find_stop(GtkSearchEntry* entry, gpointer self);
     static void on_find_failed(WebKitFindController* controller, gpointer self);
     static void on_found(WebKitFindController* controller, guint matches, gpointer self);
+    void show_find();
     void search();
     void cancel_notice_timeout();
 
     WebKitWebView* view_;
     GtkWidget* root_;
+    GtkWidget* view_overlay_;
     GtkWidget* notice_bar_;
     GtkWidget* notice_label_;
     std::vector<GtkWidget*> notice_buttons_;
