@@ -180,6 +180,9 @@ bool NavigationDecisions::apply(WebAnswer answer, const std::string& uri,
             return true;
         case WebAnswer::ignore:
         case WebAnswer::refuse_download:
+        case WebAnswer::ask_permission:
+        case WebAnswer::grant_permission:
+        case WebAnswer::refuse_permission:
             webkit_policy_decision_ignore(decision);
             return true;
     }
