@@ -16,6 +16,13 @@
 // - user-message-received, the extension's report of a stopped request: `top_frame_stopped`;
 //   hand_out or nothing.
 // - load-failed: a stopped request keeps the page, with no error page.
+// - permission-request: `permission`, one request per kind it asks for (a camera and microphone
+//   call: both). Every kind granted: allow; any refused: deny; else the user is asked about the
+//   kinds not answered yet (`ask_permission`), and a kind the program does not offer is denied.
+//   WebKitGTK says neither which frame nor which origin asked; the engine itself refuses
+//   notifications to a document whose origin is not the top document's, and location, camera and
+//   microphone to another origin's frame that the page did not delegate them to, so a request is
+//   judged as the top document's.
 //
 // Downloads come to the window from the web context (web_context.cpp) and are judged by the same
 // decision (WebSignal::download_started). The user's input (a button or key press the view
@@ -27,6 +34,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "shell/gtk/gobject.hpp"
 #include "shell/gtk/navigation_guard.hpp"
@@ -49,6 +57,14 @@ struct DecisionHooks {
     std::function<void(const std::string& uri)> open_window_at;
     // The top frame's response is about to become a download.
     std::function<void()> expect_top_frame_download;
+    // The address of the top document the view shows (its committed one).
+    std::function<std::string()> shown_page;
+    // What the user answered about a kind of permission earlier in this run.
+    std::function<Remembered(PermissionKind)> remembered_permission;
+    // Asks the user about a permission request already judged, for the kinds named, on the page
+    // of `host`; the request is answered later.
+    std::function<void(WebKitPermissionRequest*, std::vector<PermissionKind>, std::string host)>
+        ask_permission;
 };
 
 class NavigationDecisions {
@@ -60,6 +76,9 @@ class NavigationDecisions {
     ~NavigationDecisions();
 
     const WebRules& rules() const { return rules_; }
+
+    // Judges a permission request and answers it, or hands it to `ask_permission`.
+    void permission(WebKitPermissionRequest* request);
 
   private:
     struct Question;
@@ -80,6 +99,8 @@ class NavigationDecisions {
     static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent event, const char* uri,
                                    GError* error, gpointer self);
     static gboolean on_input(GtkWidget* widget, GdkEvent* event, gpointer self);
+    static gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request,
+                                          gpointer self);
 
     GtkWindow* window_;
     WebKitWebView* view_;

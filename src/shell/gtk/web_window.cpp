@@ -143,6 +143,9 @@ void WebWindow::make_view(WebKitWebView* related) {
 void WebWindow::make_parts() {
     layout_ = std::make_unique<WindowLayout>(view_);
     gtk_container_add(GTK_CONTAINER(window_), layout_->root());
+    permission_questions_ = std::make_unique<PermissionQuestions>(
+        *layout_, permission_answers_,
+        [this](WebKitPermissionRequest* request) { decisions_->permission(request); });
     decisions_ = std::make_unique<NavigationDecisions>(
         GTK_WINDOW(window_), view_,
         WebRules{.navigation = spec_.on_navigation, .downloads_from = spec_.downloads_from},
@@ -156,6 +159,14 @@ void WebWindow::make_parts() {
                     gtk_widget_show_all(popup->window_);
                 },
             .expect_top_frame_download = [this] { downloads_->expect_top_frame_download(); },
+            .shown_page = [this] { return committed_uri_; },
+            .remembered_permission =
+                [this](PermissionKind kind) { return permission_answers_->remembered(kind); },
+            .ask_permission =
+                [this](WebKitPermissionRequest* request, std::vector<PermissionKind> kinds,
+                       std::string host) {
+                    permission_questions_->ask(request, std::move(kinds), std::move(host));
+                },
         });
     crash_recovery_ =
         std::make_unique<CrashRecovery>(view_, *layout_,
@@ -225,6 +236,7 @@ void WebWindow::destroyed() {
     for (const auto& popup : std::vector{popups_}) {
         popup->close();
     }
+    permission_questions_.reset();
     downloads_.reset();
     actions_.reset();
     crash_recovery_.reset();
@@ -279,8 +291,11 @@ void WebWindow::on_destroy(GtkWidget*, gpointer self) {
 
 void WebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
     if (event == WEBKIT_LOAD_COMMITTED) {
+        auto& window = *static_cast<WebWindow*>(self);
         const char* uri = webkit_web_view_get_uri(view);
-        static_cast<WebWindow*>(self)->committed_uri_ = uri != nullptr ? uri : "";
+        window.committed_uri_ = uri != nullptr ? uri : "";
+        // A question the previous document asked is not this one's.
+        window.permission_questions_->drop_all();
     }
 }
 

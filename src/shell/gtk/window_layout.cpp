@@ -10,6 +10,7 @@ namespace {
 
 constexpr guint kNoticeSeconds = 6;
 constexpr int kActionResponse = 1;
+constexpr int kAllowResponse = 2;
 constexpr char kFindPlaceholder[] = "Localizar na página";
 constexpr char kFindPrevious[] = "Anterior";
 constexpr char kFindNext[] = "Próximo";
@@ -99,12 +100,8 @@ WindowLayout::~WindowLayout() {
 
 void WindowLayout::notice(const std::string& text, const std::string& button,
                           std::function<void()> action) {
-    cancel_notice_timeout();
+    clear_notice();
     gtk_label_set_text(GTK_LABEL(notice_label_), text.c_str());
-    if (notice_button_ != nullptr) {
-        gtk_widget_destroy(notice_button_);
-        notice_button_ = nullptr;
-    }
     notice_action_ = std::move(action);
     if (!button.empty()) {
         notice_button_ =
@@ -122,6 +119,37 @@ void WindowLayout::notice(const std::string& text, const std::string& button,
 void WindowLayout::hide_notice() {
     cancel_notice_timeout();
     gtk_widget_hide(notice_bar_);
+    clear_notice();
+}
+
+void WindowLayout::question(const std::string& text, const std::string& allow,
+                            const std::string& block, std::function<void(QuestionAnswer)> answer) {
+    clear_notice();
+    gtk_label_set_text(GTK_LABEL(notice_label_), text.c_str());
+    question_answer_ = std::move(answer);
+    notice_button_ =
+        gtk_info_bar_add_button(GTK_INFO_BAR(notice_bar_), allow.c_str(), kAllowResponse);
+    // The bar's Escape answers GTK_RESPONSE_CANCEL, as does this button.
+    block_button_ =
+        gtk_info_bar_add_button(GTK_INFO_BAR(notice_bar_), block.c_str(), GTK_RESPONSE_CANCEL);
+    gtk_info_bar_set_message_type(GTK_INFO_BAR(notice_bar_), GTK_MESSAGE_QUESTION);
+    gtk_widget_show_all(gtk_info_bar_get_content_area(GTK_INFO_BAR(notice_bar_)));
+    gtk_widget_show_all(gtk_info_bar_get_action_area(GTK_INFO_BAR(notice_bar_)));
+    gtk_widget_show(notice_bar_);
+    gtk_widget_grab_focus(block_button_);
+}
+
+void WindowLayout::clear_notice() {
+    cancel_notice_timeout();
+    for (GtkWidget** button : {&notice_button_, &block_button_}) {
+        if (*button != nullptr) {
+            gtk_widget_destroy(*button);
+            *button = nullptr;
+        }
+    }
+    if (auto answer = std::exchange(question_answer_, nullptr)) {
+        answer(QuestionAnswer::dropped);
+    }
 }
 
 void WindowLayout::cancel_notice_timeout() {
@@ -133,6 +161,17 @@ void WindowLayout::cancel_notice_timeout() {
 
 void WindowLayout::on_notice_response(GtkInfoBar*, int response, gpointer self) {
     auto& layout = *static_cast<WindowLayout*>(self);
+    if (auto answer = std::exchange(layout.question_answer_, nullptr)) {
+        const bool had_focus =
+            gtk_container_get_focus_child(GTK_CONTAINER(layout.notice_bar_)) != nullptr;
+        layout.hide_notice();
+        if (had_focus) {
+            gtk_widget_grab_focus(GTK_WIDGET(layout.view_));
+        }
+        // The answer may ask the next question.
+        answer(response == kAllowResponse ? QuestionAnswer::allow : QuestionAnswer::block);
+        return;
+    }
     layout.hide_notice();
     if (response == kActionResponse && layout.notice_action_) {
         // The action may show another notice; it runs on a copy.
