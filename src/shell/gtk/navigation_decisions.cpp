@@ -110,6 +110,7 @@ NavigationDecisions::NavigationDecisions(GtkWindow* window, WebKitWebView* view,
     signals_.connect(view_, "button-press-event", G_CALLBACK(on_input), this);
     signals_.connect(view_, "key-press-event", G_CALLBACK(on_input), this);
     signals_.connect(view_, "permission-request", G_CALLBACK(on_permission_request), this);
+    signals_.connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
 }
 
 NavigationDecisions::~NavigationDecisions() = default;
@@ -178,6 +179,9 @@ bool NavigationDecisions::decide_policy(WebKitPolicyDecision* decision,
                                       response_decision) != FALSE,
                 .page = {},
             };
+            if (!top_frame) {
+                note_frame(uri);
+            }
             return apply(decide(request, rules_), uri, decision);
         }
         default:
@@ -317,6 +321,20 @@ void NavigationDecisions::stopped(const std::string& uri) {
     }
 }
 
+void NavigationDecisions::note_frame(const std::string& uri) {
+    const auto frame = base::Url::parse(uri);
+    const auto top = base::Url::parse(hooks_.shown_page());
+    if (!frame || !top || !same_origin_download(*frame, *top)) {
+        foreign_frame_ = true;
+    }
+}
+
+void NavigationDecisions::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+    if (event == WEBKIT_LOAD_COMMITTED) {
+        static_cast<NavigationDecisions*>(self)->foreign_frame_ = false;
+    }
+}
+
 gboolean NavigationDecisions::on_permission_request(WebKitWebView*,
                                                     WebKitPermissionRequest* request,
                                                     gpointer self) {
@@ -333,7 +351,7 @@ void NavigationDecisions::permission(WebKitPermissionRequest* request) {
         const WebRequest asked{
             .address = page,
             .signal = WebSignal::permission,
-            .top_frame = true,
+            .top_frame = kind == PermissionKind::notifications || !foreign_frame_,
             .page = {},
             .permission = kind,
             .remembered = hooks_.remembered_permission(kind),

@@ -19,10 +19,12 @@
 // - permission-request: `permission`, one request per kind it asks for (a camera and microphone
 //   call: both). Every kind granted: allow; any refused: deny; else the user is asked about the
 //   kinds not answered yet (`ask_permission`), and a kind the program does not offer is denied.
-//   WebKitGTK says neither which frame nor which origin asked; the engine itself refuses
-//   notifications to a document whose origin is not the top document's, and location, camera and
-//   microphone to another origin's frame that the page did not delegate them to, so a request is
-//   judged as the top document's.
+//   WebKitGTK says neither which frame nor which origin asked. The engine itself refuses
+//   notifications to a document whose origin is not the top document's; it asks about the
+//   clipboard for any frame, and a page may delegate location, camera and microphone to a frame.
+//   So a request other than for notifications counts as the top document's only while no frame
+//   of another origin has shown a document in the page: the response of every frame's document
+//   passes decide-policy, and load-changed (committed) starts a page afresh.
 //
 // Downloads come to the window from the web context (web_context.cpp) and are judged by the same
 // decision (WebSignal::download_started). The user's input (a button or key press the view
@@ -91,6 +93,8 @@ class NavigationDecisions {
     void hand_out(const std::string& uri);
     void ask_before_handing_out(const std::string& uri);
     void stopped(const std::string& uri);
+    // A frame's document arrived from `uri`: notes whether its origin is the top document's.
+    void note_frame(const std::string& uri);
 
     static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                      WebKitPolicyDecisionType type, gpointer self);
@@ -101,6 +105,7 @@ class NavigationDecisions {
     static gboolean on_input(GtkWidget* widget, GdkEvent* event, gpointer self);
     static gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request,
                                           gpointer self);
+    static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
 
     GtkWindow* window_;
     WebKitWebView* view_;
@@ -111,6 +116,8 @@ class NavigationDecisions {
     PendingAddresses guarded_;
     std::shared_ptr<UserInput> user_input_;
     std::unique_ptr<Question> question_;  // the open question about an unknown scheme, if any
+    // A frame of another origin than the top document's has shown a document since it committed.
+    bool foreign_frame_ = false;
     SignalConnections signals_;
 };
 

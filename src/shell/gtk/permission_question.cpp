@@ -60,7 +60,8 @@ std::string permission_question_text(const std::string& host,
                               std::ranges::count(kinds, PermissionKind::microphone) == 1;
     std::string text = host;
     text += kWants;
-    text += both_devices ? kCameraAndMicrophone : wish(kinds.empty() ? PermissionKind::none : kinds.front());
+    text += both_devices ? kCameraAndMicrophone
+                         : wish(kinds.empty() ? PermissionKind::none : kinds.front());
     text += '.';
     return text;
 }
@@ -87,8 +88,7 @@ void PermissionQuestions::show(WebKitPermissionRequest* request, std::vector<Per
                                const std::string& host) {
     open_ = std::make_unique<Open>(Open{g_ref(request), std::move(kinds)});
     layout_.question(permission_question_text(host, open_->kinds), std::string{kAllow},
-                     std::string{kBlock},
-                     [this](QuestionAnswer answer) { answered(answer); });
+                     std::string{kBlock}, [this](QuestionAnswer answer) { answered(answer); });
 }
 
 void PermissionQuestions::answered(QuestionAnswer answer) {

@@ -49,8 +49,7 @@ class PermissionQuestions {
 
     // Asks the user about `request` for `kinds` of the page of `host`, now or when the open
     // question is answered; the request is held until then.
-    void ask(WebKitPermissionRequest* request, std::vector<PermissionKind> kinds,
-             std::string host);
+    void ask(WebKitPermissionRequest* request, std::vector<PermissionKind> kinds, std::string host);
     // The page changed: the open question and the waiting requests are denied, unremembered.
     void drop_all();
 
