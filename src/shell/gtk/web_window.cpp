@@ -188,6 +188,7 @@ void WebWindow::connect_signals(bool popup) {
     signals_.connect(window_, "destroy", G_CALLBACK(on_destroy), this);
     signals_.connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
     signals_.connect(content_manager_.get(), kMessageSignal, G_CALLBACK(on_message), this);
+    signals_.connect(view_, "show-notification", G_CALLBACK(on_show_notification), this);
     if (popup) {
         signals_.connect(view_, "ready-to-show", G_CALLBACK(on_ready_to_show), this);
         signals_.connect(view_, "close", G_CALLBACK(on_close_request), this);
@@ -296,6 +297,22 @@ void WebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoi
         window.committed_uri_ = uri != nullptr ? uri : "";
         // A question the previous document asked is not this one's.
         window.permission_questions_->drop_all();
+    }
+}
+
+// WebKit's own handler posts the notification to the desktop's notification service and, when
+// the user activates it there, tells the page (its onclick); the window comes to the front.
+gboolean WebWindow::on_show_notification(WebKitWebView*, WebKitNotification* notification,
+                                         gpointer self) {
+    auto& window = *static_cast<WebWindow*>(self);
+    window.signals_.connect(notification, "clicked", G_CALLBACK(on_notification_clicked), self);
+    return FALSE;
+}
+
+void WebWindow::on_notification_clicked(WebKitNotification*, gpointer self) {
+    auto& window = *static_cast<WebWindow*>(self);
+    if (window.window_ != nullptr) {
+        gtk_window_present(GTK_WINDOW(window.window_));
     }
 }
 

@@ -100,6 +100,9 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
     static void on_ready_to_show(WebKitWebView* view, gpointer self);
     static void on_close_request(WebKitWebView* view, gpointer self);
     static void on_title(WebKitWebView* view, GParamSpec* spec, gpointer self);
+    static gboolean on_show_notification(WebKitWebView* view, WebKitNotification* notification,
+                                         gpointer self);
+    static void on_notification_clicked(WebKitNotification* notification, gpointer self);
 
     WindowSpec spec_;
     WindowServices services_;
