@@ -113,6 +113,25 @@ WebAnswer stopped(const base::Url& url, const WebRequest& request, const WebRule
     return hand_out_web(request);
 }
 
+// Only the site's own top page over https may ask; what the user answered then holds for the run.
+// An empty navigation rule names no site, so nothing may ask.
+WebAnswer permission(const base::Url& url, const WebRequest& request, const WebRules& rules) {
+    const bool site_page = request.top_frame && url.scheme() == "https" && rules.navigation &&
+                           rules.navigation.allows(url);
+    if (!site_page || request.permission == PermissionKind::none) {
+        return WebAnswer::refuse_permission;
+    }
+    switch (request.remembered) {
+        case Remembered::allowed:
+            return WebAnswer::grant_permission;
+        case Remembered::denied:
+            return WebAnswer::refuse_permission;
+        case Remembered::nothing:
+            return WebAnswer::ask_permission;
+    }
+    return WebAnswer::refuse_permission;
+}
+
 }  // namespace
 
 bool top_frame_may_show(std::string_view address, const NavigationHandler& navigation) {
@@ -133,6 +152,8 @@ WebAnswer decide(const WebRequest& request, const WebRules& rules) {
                 return WebAnswer::refuse_download;
             case WebSignal::top_frame_stopped:
                 return WebAnswer::ignore;
+            case WebSignal::permission:
+                return WebAnswer::refuse_permission;
             default:
                 return WebAnswer::follow;
         }
@@ -150,6 +171,8 @@ WebAnswer decide(const WebRequest& request, const WebRules& rules) {
             return download(*url, request, rules);
         case WebSignal::top_frame_stopped:
             return stopped(*url, request, rules);
+        case WebSignal::permission:
+            return permission(*url, request, rules);
     }
     return WebAnswer::ignore;
 }

@@ -21,6 +21,10 @@
 // - A download is kept when the page that asked may download and the download is that page's
 //   own: its top document arriving as a file (an address the top frame may show), or an address
 //   of the page's origin (a blob made there included).
+// - A permission (notifications, the clipboard, location, camera, microphone) is asked of the
+//   user only for the top frame's document, when it is a page of the site over https; a kind the
+//   user already answered is answered again without a question. Any other document is refused
+//   without one.
 
 #include <string_view>
 
@@ -35,7 +39,14 @@ enum class WebSignal {
     response,           // a response arrived, before it is shown
     download_started,   // a download started
     top_frame_stopped,  // the web process stopped the top frame's request for this address
+    permission,         // a document asks for a permission
 };
+
+// What a document may ask permission for.
+enum class PermissionKind { none, notifications, clipboard_read, geolocation, camera, microphone };
+
+// What the user answered about a kind of permission, earlier in this run.
+enum class Remembered { nothing, allowed, denied };
 
 struct WebRequest {
     std::string_view address;
@@ -54,6 +65,10 @@ struct WebRequest {
     bool mime_supported = true;
     // download: the address the page that asked for it shows (a popup: its opener's).
     std::string_view page;
+    // permission: what is asked for, and what the user answered about it before. `address` is
+    // the asking document's, and `top_frame` says that it is the top frame's.
+    PermissionKind permission = PermissionKind::none;
+    Remembered remembered = Remembered::nothing;
 };
 
 enum class WebAnswer {
@@ -66,6 +81,9 @@ enum class WebAnswer {
     download,           // turn the response into a download
     keep_download,      // the download goes on
     refuse_download,    // the download is cancelled; the user is told
+    ask_permission,     // ask the user whether to grant the permission
+    grant_permission,   // grant it without a question
+    refuse_permission,  // refuse it without a question
 };
 
 struct WebRules {

@@ -207,5 +207,64 @@ TEST(WebDecision, AWindowWithoutRulesFollowsEverythingAndDownloadsNothing) {
     EXPECT_EQ(decide(request(WebSignal::navigation, "mailto:a@b.br"), none), WebAnswer::ignore);
 }
 
+// A document asks for a permission: `address` is the asking document's, `top_frame` whether it is
+// the top frame's, `remembered` what the user answered about the kind earlier in the run.
+WebRequest asks(PermissionKind kind, std::string_view address, bool top_frame = true,
+                Remembered remembered = Remembered::nothing) {
+    return WebRequest{.address = address,
+                      .signal = WebSignal::permission,
+                      .top_frame = top_frame,
+                      .page = {},
+                      .permission = kind,
+                      .remembered = remembered};
+}
+
+TEST(WebDecision, OnlyTheSitesTopPageOverHttpsIsAskedAboutPermissions) {
+    using enum PermissionKind;
+    using enum WebAnswer;
+    using enum Remembered;
+    constexpr bool frame = false;
+    const std::vector<Case> cases = {
+        {"notifications for the site's page", asks(notifications, kSitePage), ask_permission},
+        {"clipboard for the site's page", asks(clipboard_read, kSitePage), ask_permission},
+        {"location", asks(geolocation, kSitePage), ask_permission},
+        {"camera", asks(camera, kSitePage), ask_permission},
+        {"microphone", asks(microphone, kSitePage), ask_permission},
+        {"the site on another port", asks(clipboard_read, "https://app.ventarol.com.br:8443/"),
+         ask_permission},
+        {"allowed earlier this run", asks(notifications, kSitePage, true, allowed),
+         grant_permission},
+        {"blocked earlier this run", asks(notifications, kSitePage, true, denied),
+         refuse_permission},
+        {"the site over plain http", asks(notifications, "http://app.ventarol.com.br/contas"),
+         refuse_permission},
+        {"a frame of the site's own page", asks(notifications, kSitePage, frame),
+         refuse_permission},
+        {"a frame, even once allowed", asks(clipboard_read, kSitePage, frame, allowed),
+         refuse_permission},
+        {"another host", asks(camera, "https://outro.example/"), refuse_permission},
+        {"another host, once allowed for the site",
+         asks(camera, "https://outro.example/", true, allowed), refuse_permission},
+        {"a sub-domain of the site", asks(geolocation, "https://x.app.ventarol.com.br/"),
+         refuse_permission},
+        {"the packaged page", asks(notifications, "ventarol://localhost/index.html"),
+         refuse_permission},
+        {"the site's blob", asks(notifications, "blob:https://app.ventarol.com.br/4f1c"),
+         refuse_permission},
+        {"data:", asks(clipboard_read, "data:text/html,x"), refuse_permission},
+        {"about:blank", asks(clipboard_read, "about:blank"), refuse_permission},
+        {"no page yet", asks(notifications, ""), refuse_permission},
+        {"a kind the program does not know", asks(none, kSitePage, true, allowed),
+         refuse_permission},
+    };
+    const auto rules = main_window_rules();
+    for (const auto& [name, request, answer] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(decide(request, rules), answer);
+    }
+    // A window without a navigation rule names no site: nothing there may ask.
+    EXPECT_EQ(decide(asks(notifications, kSitePage), WebRules{}), refuse_permission);
+}
+
 }  // namespace
 }  // namespace ventarol::shell

@@ -42,6 +42,35 @@ bool link_in_new_window(WebKitNavigationAction* action) {
             (webkit_navigation_action_get_modifiers(action) & GDK_CONTROL_MASK) != 0);
 }
 
+// The kinds a permission request asks for; none when the program offers none of them (screen
+// sharing, say).
+std::vector<PermissionKind> permission_kinds(WebKitPermissionRequest* request) {
+    if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) {
+        return {PermissionKind::notifications};
+    }
+    if (WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request)) {
+        return {PermissionKind::clipboard_read};
+    }
+    if (WEBKIT_IS_GEOLOCATION_PERMISSION_REQUEST(request)) {
+        return {PermissionKind::geolocation};
+    }
+    if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+        auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+        if (webkit_user_media_permission_is_for_display_device(media)) {
+            return {};
+        }
+        std::vector<PermissionKind> kinds;
+        if (webkit_user_media_permission_is_for_video_device(media)) {
+            kinds.push_back(PermissionKind::camera);
+        }
+        if (webkit_user_media_permission_is_for_audio_device(media)) {
+            kinds.push_back(PermissionKind::microphone);
+        }
+        return kinds;
+    }
+    return {};
+}
+
 }  // namespace
 
 // The question before an address of an unknown scheme is handed out: one at a time, modal, its
@@ -80,6 +109,8 @@ NavigationDecisions::NavigationDecisions(GtkWindow* window, WebKitWebView* view,
     signals_.connect(view_, "load-failed", G_CALLBACK(on_load_failed), this);
     signals_.connect(view_, "button-press-event", G_CALLBACK(on_input), this);
     signals_.connect(view_, "key-press-event", G_CALLBACK(on_input), this);
+    signals_.connect(view_, "permission-request", G_CALLBACK(on_permission_request), this);
+    signals_.connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
 }
 
 NavigationDecisions::~NavigationDecisions() = default;
@@ -148,6 +179,9 @@ bool NavigationDecisions::decide_policy(WebKitPolicyDecision* decision,
                                       response_decision) != FALSE,
                 .page = {},
             };
+            if (!top_frame) {
+                note_frame(uri);
+            }
             return apply(decide(request, rules_), uri, decision);
         }
         default:
@@ -180,6 +214,9 @@ bool NavigationDecisions::apply(WebAnswer answer, const std::string& uri,
             return true;
         case WebAnswer::ignore:
         case WebAnswer::refuse_download:
+        case WebAnswer::ask_permission:
+        case WebAnswer::grant_permission:
+        case WebAnswer::refuse_permission:
             webkit_policy_decision_ignore(decision);
             return true;
     }
@@ -281,6 +318,61 @@ void NavigationDecisions::stopped(const std::string& uri) {
     };
     if (decide(request, rules_) == WebAnswer::hand_out) {
         hand_out(uri);
+    }
+}
+
+void NavigationDecisions::note_frame(const std::string& uri) {
+    const auto frame = base::Url::parse(uri);
+    const auto top = base::Url::parse(hooks_.shown_page());
+    if (!frame || !top || !same_origin_download(*frame, *top)) {
+        foreign_frame_ = true;
+    }
+}
+
+void NavigationDecisions::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+    if (event == WEBKIT_LOAD_COMMITTED) {
+        static_cast<NavigationDecisions*>(self)->foreign_frame_ = false;
+    }
+}
+
+gboolean NavigationDecisions::on_permission_request(WebKitWebView*,
+                                                    WebKitPermissionRequest* request,
+                                                    gpointer self) {
+    static_cast<NavigationDecisions*>(self)->permission(request);
+    return TRUE;
+}
+
+void NavigationDecisions::permission(WebKitPermissionRequest* request) {
+    const std::string page = hooks_.shown_page();
+    std::vector<PermissionKind> to_ask;
+    auto kinds = permission_kinds(request);
+    bool refused = kinds.empty();
+    for (const auto kind : kinds) {
+        const WebRequest asked{
+            .address = page,
+            .signal = WebSignal::permission,
+            .top_frame = kind == PermissionKind::notifications || !foreign_frame_,
+            .page = {},
+            .permission = kind,
+            .remembered = hooks_.remembered_permission(kind),
+        };
+        switch (decide(asked, rules_)) {
+            case WebAnswer::grant_permission:
+                break;
+            case WebAnswer::ask_permission:
+                to_ask.push_back(kind);
+                break;
+            default:
+                refused = true;
+        }
+    }
+    if (refused) {
+        webkit_permission_request_deny(request);
+    } else if (to_ask.empty()) {
+        webkit_permission_request_allow(request);
+    } else {
+        const auto url = base::Url::parse(page);
+        hooks_.ask_permission(request, std::move(to_ask), std::string{url->host().value_or("")});
     }
 }
 

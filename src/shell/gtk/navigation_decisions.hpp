@@ -16,6 +16,15 @@
 // - user-message-received, the extension's report of a stopped request: `top_frame_stopped`;
 //   hand_out or nothing.
 // - load-failed: a stopped request keeps the page, with no error page.
+// - permission-request: `permission`, one request per kind it asks for (a camera and microphone
+//   call: both). Every kind granted: allow; any refused: deny; else the user is asked about the
+//   kinds not answered yet (`ask_permission`), and a kind the program does not offer is denied.
+//   WebKitGTK says neither which frame nor which origin asked. The engine itself refuses
+//   notifications to a document whose origin is not the top document's; it asks about the
+//   clipboard for any frame, and a page may delegate location, camera and microphone to a frame.
+//   So a request other than for notifications counts as the top document's only while no frame
+//   of another origin has shown a document in the page: the response of every frame's document
+//   passes decide-policy, and load-changed (committed) starts a page afresh.
 //
 // Downloads come to the window from the web context (web_context.cpp) and are judged by the same
 // decision (WebSignal::download_started). The user's input (a button or key press the view
@@ -27,6 +36,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "shell/gtk/gobject.hpp"
 #include "shell/gtk/navigation_guard.hpp"
@@ -49,6 +59,14 @@ struct DecisionHooks {
     std::function<void(const std::string& uri)> open_window_at;
     // The top frame's response is about to become a download.
     std::function<void()> expect_top_frame_download;
+    // The address of the top document the view shows (its committed one).
+    std::function<std::string()> shown_page;
+    // What the user answered about a kind of permission earlier in this run.
+    std::function<Remembered(PermissionKind)> remembered_permission;
+    // Asks the user about a permission request already judged, for the kinds named, on the page
+    // of `host`; the request is answered later.
+    std::function<void(WebKitPermissionRequest*, std::vector<PermissionKind>, std::string host)>
+        ask_permission;
 };
 
 class NavigationDecisions {
@@ -61,6 +79,9 @@ class NavigationDecisions {
 
     const WebRules& rules() const { return rules_; }
 
+    // Judges a permission request and answers it, or hands it to `ask_permission`.
+    void permission(WebKitPermissionRequest* request);
+
   private:
     struct Question;
 
@@ -72,6 +93,8 @@ class NavigationDecisions {
     void hand_out(const std::string& uri);
     void ask_before_handing_out(const std::string& uri);
     void stopped(const std::string& uri);
+    // A frame's document arrived from `uri`: notes whether its origin is the top document's.
+    void note_frame(const std::string& uri);
 
     static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                      WebKitPolicyDecisionType type, gpointer self);
@@ -80,6 +103,9 @@ class NavigationDecisions {
     static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent event, const char* uri,
                                    GError* error, gpointer self);
     static gboolean on_input(GtkWidget* widget, GdkEvent* event, gpointer self);
+    static gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request,
+                                          gpointer self);
+    static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
 
     GtkWindow* window_;
     WebKitWebView* view_;
@@ -90,6 +116,8 @@ class NavigationDecisions {
     PendingAddresses guarded_;
     std::shared_ptr<UserInput> user_input_;
     std::unique_ptr<Question> question_;  // the open question about an unknown scheme, if any
+    // A frame of another origin than the top document's has shown a document since it committed.
+    bool foreign_frame_ = false;
     SignalConnections signals_;
 };
 

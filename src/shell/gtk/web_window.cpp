@@ -168,6 +168,9 @@ void WebWindow::make_view(WebKitWebView* related) {
 void WebWindow::make_parts() {
     layout_ = std::make_unique<WindowLayout>(view_);
     gtk_container_add(GTK_CONTAINER(window_), layout_->root());
+    permission_questions_ = std::make_unique<PermissionQuestions>(
+        *layout_, permission_answers_,
+        [this](WebKitPermissionRequest* request) { decisions_->permission(request); });
     decisions_ = std::make_unique<NavigationDecisions>(
         GTK_WINDOW(window_), view_,
         WebRules{.navigation = spec_.on_navigation, .downloads_from = spec_.downloads_from},
@@ -181,6 +184,14 @@ void WebWindow::make_parts() {
                     gtk_widget_show_all(popup->window_);
                 },
             .expect_top_frame_download = [this] { downloads_->expect_top_frame_download(); },
+            .shown_page = [this] { return committed_uri_; },
+            .remembered_permission =
+                [this](PermissionKind kind) { return permission_answers_->remembered(kind); },
+            .ask_permission =
+                [this](WebKitPermissionRequest* request, std::vector<PermissionKind> kinds,
+                       std::string host) {
+                    permission_questions_->ask(request, std::move(kinds), std::move(host));
+                },
         });
     crash_recovery_ =
         std::make_unique<CrashRecovery>(view_, *layout_,
@@ -208,6 +219,7 @@ void WebWindow::connect_signals(bool popup) {
     signals_.connect(view_, "script-dialog", G_CALLBACK(on_script_dialog), this);
     signals_.connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
     signals_.connect(content_manager_.get(), kMessageSignal, G_CALLBACK(on_message), this);
+    signals_.connect(view_, "show-notification", G_CALLBACK(on_show_notification), this);
     if (popup) {
         signals_.connect(view_, "ready-to-show", G_CALLBACK(on_ready_to_show), this);
         signals_.connect(view_, "notify::title", G_CALLBACK(on_title), this);
@@ -299,6 +311,7 @@ void WebWindow::destroyed() {
         popup->close();
     }
     question_.reset();
+    permission_questions_.reset();
     downloads_.reset();
     actions_.reset();
     crash_recovery_.reset();
@@ -357,9 +370,27 @@ void WebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer 
     }
 }
 
+// WebKit's own handler posts the notification to the desktop's notification service and, when
+// the user activates it there, tells the page (its onclick); the window comes to the front.
+gboolean WebWindow::on_show_notification(WebKitWebView*, WebKitNotification* notification,
+                                         gpointer self) {
+    auto& window = *static_cast<WebWindow*>(self);
+    window.signals_.connect(notification, "clicked", G_CALLBACK(on_notification_clicked), self);
+    return FALSE;
+}
+
+void WebWindow::on_notification_clicked(WebKitNotification*, gpointer self) {
+    auto& window = *static_cast<WebWindow*>(self);
+    if (window.window_ != nullptr) {
+        gtk_window_present(GTK_WINDOW(window.window_));
+    }
+}
+
 void WebWindow::committed() {
     const char* uri = webkit_web_view_get_uri(view_);
     committed_uri_ = uri != nullptr ? uri : "";
+    // A question the previous document asked is not this one's.
+    permission_questions_->drop_all();
     const bool was_pdf = showing_pdf_;
     WebKitURIResponse* response = top_response(view_);
     const char* type = response != nullptr ? webkit_uri_response_get_mime_type(response) : nullptr;

@@ -21,6 +21,7 @@
 #include "shell/gtk/gobject.hpp"
 #include "shell/gtk/main_thread.hpp"
 #include "shell/gtk/navigation_decisions.hpp"
+#include "shell/gtk/permission_question.hpp"
 #include "shell/gtk/web_context.hpp"
 #include "shell/gtk/window_layout.hpp"
 #include "shell/gtk/window_question.hpp"
@@ -111,6 +112,9 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
     static void on_ready_to_show(WebKitWebView* view, gpointer self);
     static void on_close_request(WebKitWebView* view, gpointer self);
     static void on_title(WebKitWebView* view, GParamSpec* spec, gpointer self);
+    static gboolean on_show_notification(WebKitWebView* view, WebKitNotification* notification,
+                                         gpointer self);
+    static void on_notification_clicked(WebKitNotification* notification, gpointer self);
 
     WindowSpec spec_;
     WindowServices services_;
@@ -125,6 +129,7 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
     bool showing_pdf_ = false;
     // The window's parts, made with the view and dropped as the window goes.
     std::unique_ptr<WindowLayout> layout_;
+    std::unique_ptr<PermissionQuestions> permission_questions_;
     std::unique_ptr<NavigationDecisions> decisions_;
     std::unique_ptr<CrashRecovery> crash_recovery_;
     std::unique_ptr<BrowserActions> actions_;
@@ -133,6 +138,8 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
     std::unique_ptr<WindowQuestion> question_;
     // Shared with the windows this one opened, and with its opener.
     std::shared_ptr<UserInput> user_input_ = std::make_shared<UserInput>();
+    // What the user answered to permission questions in this run; shared likewise.
+    std::shared_ptr<PermissionAnswers> permission_answers_ = std::make_shared<PermissionAnswers>();
     // Windows this window's pages opened; they close with it.
     std::vector<std::shared_ptr<WebWindow>> popups_;
     unsigned popups_opened_ = 0;

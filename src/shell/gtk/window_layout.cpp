@@ -9,7 +9,9 @@ namespace ventarol::shell::gtk {
 namespace {
 
 constexpr guint kNoticeSeconds = 6;
-constexpr int kActionResponse = 1;
+// Notice buttons answer kActionResponse and up; a question's "allow" answers kAllowResponse.
+constexpr int kAllowResponse = 1;
+constexpr int kActionResponse = 2;
 constexpr char kFindPlaceholder[] = "Localizar na página";
 constexpr char kFindPrevious[] = "Anterior";
 constexpr char kFindNext[] = "Próximo";
@@ -100,13 +102,8 @@ WindowLayout::~WindowLayout() {
 }
 
 void WindowLayout::notice(const std::string& text, std::vector<NoticeButton> buttons) {
-    cancel_notice_timeout();
+    clear_notice();
     gtk_label_set_text(GTK_LABEL(notice_label_), text.c_str());
-    for (GtkWidget* button : notice_buttons_) {
-        gtk_widget_destroy(button);
-    }
-    notice_buttons_.clear();
-    notice_actions_.clear();
     for (auto& [label, action] : buttons) {
         // Responses count from kActionResponse, one a button.
         notice_buttons_.push_back(
@@ -128,6 +125,40 @@ void WindowLayout::notice(const std::string& text, std::vector<NoticeButton> but
 void WindowLayout::hide_notice() {
     cancel_notice_timeout();
     gtk_widget_hide(notice_bar_);
+    clear_notice();
+}
+
+void WindowLayout::question(const std::string& text, const std::string& allow,
+                            const std::string& block, std::function<void(QuestionAnswer)> answer) {
+    clear_notice();
+    gtk_label_set_text(GTK_LABEL(notice_label_), text.c_str());
+    question_answer_ = std::move(answer);
+    notice_buttons_.push_back(
+        gtk_info_bar_add_button(GTK_INFO_BAR(notice_bar_), allow.c_str(), kAllowResponse));
+    // The bar's Escape answers GTK_RESPONSE_CANCEL, as does this button.
+    block_button_ =
+        gtk_info_bar_add_button(GTK_INFO_BAR(notice_bar_), block.c_str(), GTK_RESPONSE_CANCEL);
+    gtk_info_bar_set_message_type(GTK_INFO_BAR(notice_bar_), GTK_MESSAGE_QUESTION);
+    gtk_widget_show_all(gtk_info_bar_get_content_area(GTK_INFO_BAR(notice_bar_)));
+    gtk_widget_show_all(gtk_info_bar_get_action_area(GTK_INFO_BAR(notice_bar_)));
+    gtk_widget_show(notice_bar_);
+    gtk_widget_grab_focus(block_button_);
+}
+
+void WindowLayout::clear_notice() {
+    cancel_notice_timeout();
+    for (GtkWidget* button : notice_buttons_) {
+        gtk_widget_destroy(button);
+    }
+    notice_buttons_.clear();
+    notice_actions_.clear();
+    if (block_button_ != nullptr) {
+        gtk_widget_destroy(block_button_);
+        block_button_ = nullptr;
+    }
+    if (auto answer = std::exchange(question_answer_, nullptr)) {
+        answer(QuestionAnswer::dropped);
+    }
 }
 
 void WindowLayout::cancel_notice_timeout() {
@@ -139,12 +170,25 @@ void WindowLayout::cancel_notice_timeout() {
 
 void WindowLayout::on_notice_response(GtkInfoBar*, int response, gpointer self) {
     auto& layout = *static_cast<WindowLayout*>(self);
-    layout.hide_notice();
+    if (auto answer = std::exchange(layout.question_answer_, nullptr)) {
+        const bool had_focus =
+            gtk_container_get_focus_child(GTK_CONTAINER(layout.notice_bar_)) != nullptr;
+        layout.hide_notice();
+        if (had_focus) {
+            gtk_widget_grab_focus(GTK_WIDGET(layout.view_));
+        }
+        // The answer may ask the next question.
+        answer(response == kAllowResponse ? QuestionAnswer::allow : QuestionAnswer::block);
+        return;
+    }
+    // The action may show another notice, which clears this one's: it runs on a copy.
     const auto index = static_cast<std::size_t>(response - kActionResponse);
-    if (response >= kActionResponse && index < layout.notice_actions_.size() &&
-        layout.notice_actions_[index]) {
-        // The action may show another notice; it runs on a copy.
-        auto action = layout.notice_actions_[index];
+    std::function<void()> action;
+    if (response >= kActionResponse && index < layout.notice_actions_.size()) {
+        action = layout.notice_actions_[index];
+    }
+    layout.hide_notice();
+    if (action) {
         action();
     }
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 // What a window shows around its web view: a find bar, a notice (with buttons when it needs
-// them) and a strip of downloads. All of it is hidden until needed; the view fills the rest, in
-// an overlay that other parts may lay small widgets over.
+// them) or a question with two answers, and a strip of downloads. All of it is hidden until
+// needed; the view fills the rest, in an overlay that other parts may lay small widgets over.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -15,6 +15,10 @@
 #include "shell/gtk/gobject.hpp"
 
 namespace ventarol::shell::gtk {
+
+// How a question in the notice bar ended: by one of its two buttons, or dropped unanswered (a
+// notice or another question took the bar, or the bar was hidden).
+enum class QuestionAnswer { allow, block, dropped };
 
 class WindowLayout {
   public:
@@ -40,6 +44,11 @@ class WindowLayout {
         notice(text, {NoticeButton{button, std::move(action)}});
     }
     void hide_notice();
+    // Asks `text` in the notice bar with two buttons, `allow` and `block` (labels with mnemonics:
+    // "_Permitir"). Escape and the bar's close button answer `block`, which takes the focus, so
+    // that a key meant for the page grants nothing.
+    void question(const std::string& text, const std::string& allow, const std::string& block,
+                  std::function<void(QuestionAnswer)> answer);
 
     // Opens the find bar and puts the cursor in it.
     void open_find();
@@ -66,6 +75,8 @@ class WindowLayout {
     void show_find();
     void search();
     void cancel_notice_timeout();
+    // Clears the bar's buttons; an open question is answered `dropped`.
+    void clear_notice();
 
     WebKitWebView* view_;
     GtkWidget* root_;
@@ -74,6 +85,8 @@ class WindowLayout {
     GtkWidget* notice_label_;
     std::vector<GtkWidget*> notice_buttons_;
     std::vector<std::function<void()>> notice_actions_;
+    GtkWidget* block_button_ = nullptr;
+    std::function<void(QuestionAnswer)> question_answer_;
     guint notice_timeout_ = 0;
     GtkWidget* find_bar_;
     GtkWidget* find_entry_;

@@ -1,0 +1,202 @@
+#!/usr/bin/env bash
+# The real program in the sandbox under Xvfb: the site asks for permissions. The program runs on
+# a session bus of its own (dbus-run-session) where a recording service stands in for the
+# desktop's notifications, and the display's clipboard holds a text a helper put there. One road
+# per run (the first argument):
+#   clipboard_allow  a click in the site's page reads the clipboard: the program asks (a bar
+#                    covers the top of the page's green), Alt+P answers "Permitir", and the page
+#                    gets the clipboard's text
+#   clipboard_block  the same answered with Alt+B ("Bloquear"): the read fails; a second read
+#                    after a second click fails without a question
+#   clipboard_escape the same answered with Escape: the read fails
+#   notification     a click asks for notifications; after Alt+P the page's notification
+#                    reaches the notification service, with the program's desktop entry; the
+#                    window is then put away (unmapped), and the notification's activation by the
+#                    service reaches the page's onclick and brings the window back
+#   frame_refused    another host's frame, filling the site's page, asks for notifications and
+#                    reads the clipboard on a click: no question, both refused, nothing reaches
+#                    the notification service
+# In every road the program keeps running.
+#
+# Usage: permission_e2e.sh PATH-TO-VENTAROL ROAD
+set -uo pipefail
+
+program=$(readlink -f "${1:?usage: permission_e2e.sh PATH-TO-VENTAROL ROAD}")
+road=${2:?usage: permission_e2e.sh PATH-TO-VENTAROL ROAD}
+# shellcheck source=e2e_lib.sh
+source "$(dirname "$(readlink -f "$0")")/e2e_lib.sh"
+fixtures=$here/fixtures
+host=app.ventarol.com.br
+other=outro.example.org
+clip_text="Código de barras 34191.79001 01043.510047 91020.150008 1 23450000012345"
+
+read_clipboard="navigator.clipboard.readText().then((text) => report('leitura', text),
+  (error) => report('leitura', error.name));"
+case $road in
+clipboard_allow | clipboard_escape)
+    site_page permission_entrar.html entrar.html ON_CLICK="$read_clipboard" CONTENT="" ;;
+clipboard_block)
+    # The second read, after a second click, finds the answer remembered.
+    site_page permission_entrar.html entrar.html CONTENT="" ON_CLICK="$read_clipboard
+  document.addEventListener('mousedown', () => {
+    navigator.clipboard.readText().then((text) => report('segunda', text),
+                                        (error) => report('segunda', error.name));
+  }, { once: true });" ;;
+notification)
+    site_page permission_entrar.html entrar.html CONTENT="" ON_CLICK="
+  Notification.requestPermission().then((answer) => {
+    report('permissao', answer);
+    const shown = new Notification('Contas', { body: '3 contas vencem hoje' });
+    shown.onclick = () => report('clique', document.hasFocus());
+  });" ;;
+frame_refused)
+    site_page permission_entrar.html entrar.html ON_CLICK="" \
+        CONTENT="<iframe src=\"https://$other/quadro\" style=\"border:0;width:100%;height:100%\"></iframe>"
+    site_page permission_quadro.html quadro.html
+    ;;
+*)
+    echo "unknown road: $road" >&2
+    exit 2
+    ;;
+esac
+
+cat >"$work/server.conf" <<'EOF'
+location ~ ^/(entrar|quadro)$ { default_type text/html; try_files /$1.html =404; }
+location = /report { return 204; }
+EOF
+
+# Runs the program on a session bus of its own, with the recording notification service on it
+# and the clipboard holding a text.
+cat >"$work/bin/with-desktop" <<EOF
+#!/bin/bash
+/usr/bin/python3 "$fixtures/permission_notificacoes.py" "$work/out/notify.jsonl" &
+for _ in \$(seq 100); do
+    gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+        --method org.freedesktop.DBus.NameHasOwner org.freedesktop.Notifications 2>/dev/null |
+        grep -q true && break
+    sleep 0.1
+done
+/usr/bin/python3 "$fixtures/permission_area.py" "$clip_text" &
+sleep 1
+exec "\$@"
+EOF
+chmod +x "$work/bin/with-desktop"
+
+# Inside: once the page is ready, click it; once a question shows (the top of the window is no
+# longer the page's green), the user takes a moment and answers with the road's key. Done a few
+# seconds after the page's last report.
+echo "road=$road" >"$work/finished.sh"
+cat >>"$work/finished.sh" <<'EOF'
+run_with=(dbus-run-session -- with-desktop)
+reported() { grep -q $'^GET\t/report?name='"$1"'&' "$SANDBOX_ACCESS_LOG"; }
+main_window() { xdotool search --onlyvisible --name '^Ventarol$' 2>/dev/null | head -n1; }
+# Whether the window's top strip, where the question bar shows, is the page's own green.
+page_on_top() {
+    import -window root -crop 1x1+600+20 -depth 8 txt:- 2>/dev/null | grep -qi '#00AA00'
+}
+clicked=""
+asked_at=""
+done_at=""
+finished() {
+    local main
+    main=$(main_window)
+    if [ -z "$clicked" ]; then
+        reported pronta && [ -n "$main" ] || return 1
+        [ "$road" != frame_refused ] || reported quadro || return 1
+        page_on_top || return 1
+        xdotool mousemove --window "$main" 300 300 click 1 && clicked=1
+        return 1
+    fi
+    page_on_top || : >>"$out/asked"
+    if [ "$road" != frame_refused ] && [ ! -f "$out/answered" ]; then
+        [ -f "$out/asked" ] || return 1
+        [ -n "$asked_at" ] || asked_at=$SECONDS
+        [ $((SECONDS - asked_at)) -ge 1 ] || return 1
+        case $road in
+        clipboard_allow | notification) xdotool key alt+p ;;
+        clipboard_block) xdotool key alt+b ;;
+        clipboard_escape) xdotool key Escape ;;
+        esac
+        : >"$out/answered"
+        return 1
+    fi
+    case $road in
+    clipboard_block)
+        reported leitura || return 1
+        if [ ! -f "$out/clicked-again" ]; then
+            page_on_top || return 1
+            rm -f "$out/asked"
+            xdotool mousemove --window "$main" 300 400 click 1 && : >"$out/clicked-again"
+            return 1
+        fi
+        reported segunda || return 1
+        ;;
+    notification)
+        # The user has put the window away when the notification comes.
+        if [ ! -f "$out/unmapped" ]; then
+            [ -s "$out/notify.jsonl" ] || return 1
+            xdotool windowunmap "$main" && : >"$out/unmapped"
+            return 1
+        fi
+        reported clique || return 1
+        [ -n "$(main_window)" ] && : >"$out/presented"
+        ;;
+    *) reported leitura || return 1 ;;
+    esac
+    [ -n "$done_at" ] || done_at=$SECONDS
+    [ $((SECONDS - done_at)) -ge 3 ]
+}
+EOF
+
+run_program "$program" --site-host "$host" --extra-host "$other" --server-conf "$work/server.conf"
+
+notify_calls() { cat "$work/out/notify.jsonl" 2>/dev/null | wc -l; }
+read_failed() {
+    case $1 in '"NotAllowedError"' | '"AbortError"' | '"SecurityError"') return 0 ;; esac
+    return 1
+}
+case $road in
+clipboard_allow)
+    check "the program asked" test -f "$work/out/answered"
+    check "after Permitir the page read the clipboard's text" \
+        test "$(report "$host" leitura)" = "\"$clip_text\""
+    ;;
+clipboard_block | clipboard_escape)
+    check "the program asked" test -f "$work/out/answered"
+    check "the read failed ($(report "$host" leitura))" read_failed "$(report "$host" leitura)"
+    if [ "$road" = clipboard_block ]; then
+        check "a second read failed too ($(report "$host" segunda))" \
+            read_failed "$(report "$host" segunda)"
+        check "without a second question" test ! -f "$work/out/asked"
+    fi
+    ;;
+notification)
+    check "the program asked" test -f "$work/out/answered"
+    check "after Permitir the page was granted notifications" \
+        test "$(report "$host" permissao)" = '"granted"'
+    check "one notification reached the notification service" test "$(notify_calls)" -eq 1
+    check "with the page's title and text, named by the program's desktop entry" \
+        /usr/bin/python3 -c '
+import json, sys
+call = json.loads(open(sys.argv[1], encoding="utf-8").readline())
+print("  notify:", call)
+entry = call["hints"].get("desktop-entry")
+sys.exit(not (call["summary"] == "Contas" and call["body"] == "3 contas vencem hoje" and
+              entry == sys.argv[2] and call["app_name"] == entry))' \
+        "$work/out/notify.jsonl" br.com.ventarol.app.desktop
+    check "activating it reached the page's onclick" test -n "$(report "$host" clique)"
+    check "and brought the window back" test -f "$work/out/presented"
+    ;;
+frame_refused)
+    check "the frame loaded" test -n "$(report "$other" quadro)"
+    check "no question was shown" test ! -f "$work/out/asked"
+    check "the frame's notifications were refused ($(report "$other" permissao))" \
+        test "$(report "$other" permissao)" = '"denied"'
+    check "the frame's clipboard read failed ($(report "$other" leitura))" \
+        read_failed "$(report "$other" leitura)"
+    check "nothing reached the notification service" test "$(notify_calls)" -eq 0
+    ;;
+esac
+check "the program kept running" test -f "$work/out/still-running"
+
+finish
