@@ -9,8 +9,8 @@
 #include "base/async/task.hpp"
 #include "base/async/thread_pool.hpp"
 #include "base/base64.hpp"
-#include "base/http/io_loop.hpp"
 #include "client.hpp"
+#include "http/io_loop.hpp"
 #include "subcommands.hpp"
 #include "update/check.hpp"
 #include "update/download.hpp"
@@ -75,7 +75,7 @@ int run_preflight(std::span<const std::string_view> args) {
     }
 
     base::async::ThreadPool pool{1};
-    base::http::IoLoop loop{pool};
+    http::IoLoop loop{pool};
     auto found = base::async::block_on(update::check_for_update(*ready, loop));
     if (!found) {
         return fail(found.error());

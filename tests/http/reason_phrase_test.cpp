@@ -1,4 +1,4 @@
-#include "base/http/reason_phrase.hpp"
+#include "http/reason_phrase.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace ventarol::base::http {
+namespace ventarol::http {
 namespace {
 
 TEST(ReasonPhrase, StandardPhrasesAndUnknownCodes) {
@@ -32,4 +32,4 @@ TEST(ReasonPhrase, StandardPhrasesAndUnknownCodes) {
 }
 
 }  // namespace
-}  // namespace ventarol::base::http
+}  // namespace ventarol::http

@@ -1,12 +1,12 @@
-#include "base/http/failure.hpp"
+#include "http/failure.hpp"
 
 #include <algorithm>
 #include <array>
 #include <utility>
 
-#include "base/http/client.hpp"
+#include "http/client.hpp"
 
-namespace ventarol::base::http::detail {
+namespace ventarol::http::detail {
 
 namespace {
 
@@ -75,4 +75,4 @@ std::string failure_text(CURLcode code, bool headers_received, std::string_view 
     return with_url(message(classify(code), headers_received), url);
 }
 
-}  // namespace ventarol::base::http::detail
+}  // namespace ventarol::http::detail

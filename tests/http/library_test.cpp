@@ -5,11 +5,11 @@
 
 #include "base/async/task.hpp"
 #include "base/async/thread_pool.hpp"
-#include "base/http/client.hpp"
-#include "base/http/io_loop.hpp"
 #include "base/url.hpp"
+#include "http/client.hpp"
+#include "http/io_loop.hpp"
 
-namespace ventarol::base::http {
+namespace ventarol::http {
 namespace {
 
 bool curl_loaded() {
@@ -36,4 +36,4 @@ TEST(CurlLibrary, IsLoadedByTheFirstRequestAndNotBefore) {
 }
 
 }  // namespace
-}  // namespace ventarol::base::http
+}  // namespace ventarol::http

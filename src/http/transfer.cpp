@@ -1,15 +1,15 @@
-#include "base/http/transfer.hpp"
+#include "http/transfer.hpp"
 
 #include <algorithm>
 #include <string_view>
 #include <utility>
 
-#include "base/http/client.hpp"
-#include "base/http/failure.hpp"
-#include "base/http/headers.hpp"
-#include "base/http/loop_core.hpp"
+#include "http/client.hpp"
+#include "http/failure.hpp"
+#include "http/headers.hpp"
+#include "http/loop_core.hpp"
 
-namespace ventarol::base::http::detail {
+namespace ventarol::http::detail {
 
 namespace {
 
@@ -259,4 +259,4 @@ void Transfer::wake_waiter() {
     }
 }
 
-}  // namespace ventarol::base::http::detail
+}  // namespace ventarol::http::detail

@@ -12,10 +12,10 @@
 
 #include "base/async/task.hpp"
 #include "base/error.hpp"
-#include "base/http/headers.hpp"
 #include "base/url.hpp"
+#include "http/headers.hpp"
 
-namespace ventarol::base::http {
+namespace ventarol::http {
 
 namespace detail {
 class Transfer;
@@ -87,4 +87,4 @@ class Response {
     std::shared_ptr<detail::Transfer> transfer_;
 };
 
-}  // namespace ventarol::base::http
+}  // namespace ventarol::http

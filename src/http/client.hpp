@@ -7,11 +7,11 @@
 
 #include "base/async/task.hpp"
 #include "base/error.hpp"
-#include "base/http/io_loop.hpp"
-#include "base/http/response.hpp"
 #include "base/url.hpp"
+#include "http/io_loop.hpp"
+#include "http/response.hpp"
 
-namespace ventarol::base::http {
+namespace ventarol::http {
 
 // The client's error texts; each is followed by " for url (" + URL + ")" when the URL is known.
 inline constexpr std::string_view kBuilderError = "builder error";
@@ -52,4 +52,4 @@ class Client {
     std::shared_ptr<const Options> options_;
 };
 
-}  // namespace ventarol::base::http
+}  // namespace ventarol::http

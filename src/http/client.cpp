@@ -1,19 +1,19 @@
-#include "base/http/client.hpp"
+#include "http/client.hpp"
 
 #include <curl/curl.h>
 
 #include <array>
 #include <utility>
 
-#include "base/http/curl_handles.hpp"
-#include "base/http/failure.hpp"
-#include "base/http/io_loop.hpp"
-#include "base/http/loop_core.hpp"
-#include "base/http/transfer.hpp"
+#include "http/curl_handles.hpp"
+#include "http/failure.hpp"
+#include "http/io_loop.hpp"
+#include "http/loop_core.hpp"
+#include "http/transfer.hpp"
 #include "platform/system_proxy.hpp"
 #include "platform/system_roots.hpp"
 
-namespace ventarol::base::http {
+namespace ventarol::http {
 
 namespace {
 
@@ -185,4 +185,4 @@ base::async::Task<base::Result<Response>> Client::get(const base::Url& url, Head
     return send_get(core_, options_, url, std::move(headers));
 }
 
-}  // namespace ventarol::base::http
+}  // namespace ventarol::http

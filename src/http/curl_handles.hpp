@@ -4,7 +4,7 @@
 
 #include <memory>
 
-namespace ventarol::base::http::detail {
+namespace ventarol::http::detail {
 
 struct EasyDeleter {
     void operator()(CURL* easy) const noexcept { curl_easy_cleanup(easy); }
@@ -28,4 +28,4 @@ using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
 using UrlHandle = std::unique_ptr<CURLU, UrlDeleter>;
 using CurlString = std::unique_ptr<char, CurlStringDeleter>;
 
-}  // namespace ventarol::base::http::detail
+}  // namespace ventarol::http::detail

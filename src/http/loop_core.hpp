@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "base/async/thread_pool.hpp"
-#include "base/http/curl_handles.hpp"
+#include "http/curl_handles.hpp"
 
-namespace ventarol::base::http::detail {
+namespace ventarol::http::detail {
 
 class Transfer;
 
@@ -65,4 +65,4 @@ class LoopCore {
     std::unordered_map<CURL*, std::shared_ptr<Transfer>> active_;
 };
 
-}  // namespace ventarol::base::http::detail
+}  // namespace ventarol::http::detail

@@ -1,12 +1,12 @@
-#include "base/http/io_loop.hpp"
+#include "http/io_loop.hpp"
 
 #include <mutex>
 #include <utility>
 
-#include "base/http/loop_core.hpp"
-#include "base/http/transfer.hpp"
+#include "http/loop_core.hpp"
+#include "http/transfer.hpp"
 
-namespace ventarol::base::http {
+namespace ventarol::http {
 
 namespace detail {
 
@@ -186,4 +186,4 @@ IoLoop::~IoLoop() {
     thread_.join();
 }
 
-}  // namespace ventarol::base::http
+}  // namespace ventarol::http

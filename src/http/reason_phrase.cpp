@@ -1,10 +1,10 @@
-#include "base/http/reason_phrase.hpp"
+#include "http/reason_phrase.hpp"
 
 #include <algorithm>
 #include <array>
 #include <utility>
 
-namespace ventarol::base::http {
+namespace ventarol::http {
 
 namespace {
 
@@ -85,4 +85,4 @@ std::optional<std::string_view> reason_phrase(long status) {
     return found->second;
 }
 
-}  // namespace ventarol::base::http
+}  // namespace ventarol::http

@@ -1,11 +1,11 @@
-#include "base/http/response.hpp"
+#include "http/response.hpp"
 
 #include <algorithm>
 #include <utility>
 
-#include "base/http/transfer.hpp"
+#include "http/transfer.hpp"
 
-namespace ventarol::base::http {
+namespace ventarol::http {
 
 Response::Response(long status, base::Url url, Headers headers,
                    std::shared_ptr<detail::Transfer> transfer)
@@ -82,4 +82,4 @@ base::async::Task<base::Result<std::vector<std::uint8_t>>> Response::read_all(
     }
 }
 
-}  // namespace ventarol::base::http
+}  // namespace ventarol::http

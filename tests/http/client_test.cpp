@@ -1,4 +1,4 @@
-#include "base/http/client.hpp"
+#include "http/client.hpp"
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -18,7 +18,7 @@
 #include "test_support/test_server.hpp"
 #include "test_support/wait.hpp"
 
-namespace ventarol::base::http {
+namespace ventarol::http {
 namespace {
 
 using base::async::block_on;
@@ -425,4 +425,4 @@ TEST_F(HttpClient, StoppingTheLoopFailsPendingRequests) {
 }
 
 }  // namespace
-}  // namespace ventarol::base::http
+}  // namespace ventarol::http

@@ -1,11 +1,11 @@
-#include "base/http/content_length.hpp"
+#include "http/content_length.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace ventarol::base::http {
+namespace ventarol::http {
 namespace {
 
 TEST(ContentLength, CountsOnlyPlainUnsigned64BitNumbers) {
@@ -38,4 +38,4 @@ TEST(ContentLength, CountsOnlyPlainUnsigned64BitNumbers) {
 }
 
 }  // namespace
-}  // namespace ventarol::base::http
+}  // namespace ventarol::http

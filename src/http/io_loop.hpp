@@ -5,7 +5,7 @@
 
 #include "base/async/thread_pool.hpp"
 
-namespace ventarol::base::http {
+namespace ventarol::http {
 
 namespace detail {
 class LoopCore;
@@ -50,4 +50,4 @@ class LoopHandle {
     std::shared_ptr<detail::LoopCore> core_;
 };
 
-}  // namespace ventarol::base::http
+}  // namespace ventarol::http

@@ -1,10 +1,10 @@
-#include "base/http/headers.hpp"
+#include "http/headers.hpp"
 
 #include <algorithm>
 
 #include "base/ascii.hpp"
 
-namespace ventarol::base::http {
+namespace ventarol::http {
 
 bool same_header_name(std::string_view a, std::string_view b) {
     return base::equals_ignoring_ascii_case(a, b);
@@ -19,4 +19,4 @@ Headers with_default_header(Headers headers, std::string_view name, std::string_
     return headers;
 }
 
-}  // namespace ventarol::base::http
+}  // namespace ventarol::http

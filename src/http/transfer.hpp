@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "base/error.hpp"
-#include "base/http/curl_handles.hpp"
-#include "base/http/response.hpp"
+#include "http/curl_handles.hpp"
+#include "http/response.hpp"
 
-namespace ventarol::base::http::detail {
+namespace ventarol::http::detail {
 
 class LoopCore;
 
@@ -132,4 +132,4 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
     std::optional<base::Error> error_;
 };
 
-}  // namespace ventarol::base::http::detail
+}  // namespace ventarol::http::detail

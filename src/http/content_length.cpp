@@ -1,11 +1,11 @@
-#include "base/http/content_length.hpp"
+#include "http/content_length.hpp"
 
 #include <algorithm>
 #include <limits>
 
 #include "base/ascii.hpp"
 
-namespace ventarol::base::http {
+namespace ventarol::http {
 
 namespace {
 
@@ -40,4 +40,4 @@ std::optional<std::uint64_t> parse_content_length(std::string_view value) {
     return total;
 }
 
-}  // namespace ventarol::base::http
+}  // namespace ventarol::http

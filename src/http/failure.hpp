@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace ventarol::base::http::detail {
+namespace ventarol::http::detail {
 
 // The client's display text for a failed transfer: which of the client's messages a libcurl
 // code stands for, followed by " for url (" + url + ")". `headers_received` tells whether the
@@ -15,4 +15,4 @@ std::string failure_text(CURLcode code, bool headers_received, std::string_view 
 // A client message with the request URL appended.
 std::string with_url(std::string_view message, std::string_view url);
 
-}  // namespace ventarol::base::http::detail
+}  // namespace ventarol::http::detail
