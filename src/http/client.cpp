@@ -1,11 +1,9 @@
 #include "http/client.hpp"
 
-#include <curl/curl.h>
-
 #include <array>
 #include <utility>
 
-#include "http/curl_handles.hpp"
+#include "http/curl_api.hpp"
 #include "http/failure.hpp"
 #include "http/io_loop.hpp"
 #include "http/loop_core.hpp"
@@ -23,18 +21,18 @@ constexpr std::array<std::string_view, 6> kProxySchemes{"http",    "https",  "so
 
 // A proxy is usable when it parses as a URL (http assumed without a scheme) with a host and a
 // proxy scheme libcurl speaks.
-bool is_usable_proxy(const std::string& proxy) {
-    detail::UrlHandle parsed(curl_url());
-    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, proxy.c_str(),
-                                CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
+bool is_usable_proxy(const CurlApi& api, const std::string& proxy) {
+    detail::UrlHandle parsed(api.url(), {&api});
+    if (!parsed || api.url_set(parsed.get(), CURLUPART_URL, proxy.c_str(),
+                               CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
         return false;
     }
     char* scheme = nullptr;
     char* host = nullptr;
-    const bool has_scheme = curl_url_get(parsed.get(), CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK;
-    const detail::CurlString scheme_text(scheme);
-    const bool has_host = curl_url_get(parsed.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK;
-    const detail::CurlString host_text(host);
+    const bool has_scheme = api.url_get(parsed.get(), CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK;
+    const detail::CurlString scheme_text(scheme, {&api});
+    const bool has_host = api.url_get(parsed.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK;
+    const detail::CurlString host_text(host, {&api});
     if (!has_scheme || !has_host || std::string_view(host).empty()) {
         return false;
     }
@@ -55,11 +53,11 @@ std::size_t receive_body(char* data, std::size_t size, std::size_t count, void* 
 }
 
 // "Name: value"; libcurl sends a header with an empty value only when written "Name;".
-detail::Slist header_list(const Headers& headers, bool& ok) {
-    detail::Slist list;
+detail::Slist header_list(const CurlApi& api, const Headers& headers, bool& ok) {
+    detail::Slist list(nullptr, {&api});
     for (const auto& [name, value] : headers) {
         const std::string line = value.empty() ? name + ";" : name + ": " + value;
-        curl_slist* longer = curl_slist_append(list.get(), line.c_str());
+        curl_slist* longer = api.slist_append(list.get(), line.c_str());
         if (longer == nullptr) {
             ok = false;
             return list;
@@ -73,60 +71,59 @@ detail::Slist header_list(const Headers& headers, bool& ok) {
 // Where the system keeps its trusted roots in a store of its own (Windows), libcurl is given
 // them, so that it checks chain, revocation and host name itself rather than leaving the checks
 // to the TLS layer's automatic validation, which not every implementation of it makes.
-bool use_system_roots(CURL* easy) {
+bool use_system_roots(const CurlApi& api, CURL* easy) {
     const std::optional<std::string> roots = platform::system_root_certificates();
     if (!roots) {
         return true;
     }
     curl_blob blob{const_cast<char*>(roots->data()), roots->size(), CURL_BLOB_COPY};
-    return curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob) == CURLE_OK;
+    return api.set_blob<CURLOPT_CAINFO_BLOB>(easy, &blob) == CURLE_OK;
 }
 
 // `system_proxy`: the proxy that the system's own settings name for the request, if any.
-bool configure(CURL* easy, const Options& options, const std::string& url,
+bool configure(const CurlApi& api, CURL* easy, const Options& options, const std::string& url,
                const std::optional<std::string>& system_proxy, curl_slist* headers,
                detail::Transfer* transfer) {
     const bool https = url.starts_with("https:");
-    bool ok =
-        curl_easy_setopt(easy, CURLOPT_URL, url.c_str()) == CURLE_OK &&
-        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L) == CURLE_OK &&
-        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
-        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
-        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
-        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects) == CURLE_OK &&
-        // Never leave https for another scheme on a redirect.
-        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, https ? "https" : "http,https") ==
-            CURLE_OK &&
-        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK &&
-        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK &&
-        // Windows' TLS checks revocation as Windows' own clients do: a revoked certificate
-        // fails, a status that cannot be learned (no distribution point, offline) does
-        // not. Other TLS libraries ignore the option.
-        curl_easy_setopt(easy, CURLOPT_SSL_OPTIONS, CURLSSLOPT_REVOKE_BEST_EFFORT) == CURLE_OK &&
-        // Offer and decode every content encoding libcurl supports.
-        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "") == CURLE_OK &&
-        curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L) == CURLE_OK &&
-        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers) == CURLE_OK &&
-        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, receive_header) == CURLE_OK &&
-        curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer) == CURLE_OK &&
-        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, receive_body) == CURLE_OK &&
-        curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer) == CURLE_OK;
+    bool ok = api.set_text<CURLOPT_URL>(easy, url.c_str()) == CURLE_OK &&
+              api.set_long<CURLOPT_HTTPGET>(easy, 1L) == CURLE_OK &&
+              api.set_long<CURLOPT_NOSIGNAL>(easy, 1L) == CURLE_OK &&
+              api.set_text<CURLOPT_PROTOCOLS_STR>(easy, "http,https") == CURLE_OK &&
+              api.set_long<CURLOPT_FOLLOWLOCATION>(easy, 1L) == CURLE_OK &&
+              api.set_long<CURLOPT_MAXREDIRS>(easy, kMaxRedirects) == CURLE_OK &&
+              // Never leave https for another scheme on a redirect.
+              api.set_text<CURLOPT_REDIR_PROTOCOLS_STR>(easy, https ? "https" : "http,https") ==
+                  CURLE_OK &&
+              api.set_long<CURLOPT_SSL_VERIFYPEER>(easy, 1L) == CURLE_OK &&
+              api.set_long<CURLOPT_SSL_VERIFYHOST>(easy, 2L) == CURLE_OK &&
+              // Windows' TLS checks revocation as Windows' own clients do: a revoked certificate
+              // fails, a status that cannot be learned (no distribution point, offline) does
+              // not. Other TLS libraries ignore the option.
+              api.set_long<CURLOPT_SSL_OPTIONS>(easy, CURLSSLOPT_REVOKE_BEST_EFFORT) == CURLE_OK &&
+              // Offer and decode every content encoding libcurl supports.
+              api.set_text<CURLOPT_ACCEPT_ENCODING>(easy, "") == CURLE_OK &&
+              api.set_long<CURLOPT_SUPPRESS_CONNECT_HEADERS>(easy, 1L) == CURLE_OK &&
+              api.set_list<CURLOPT_HTTPHEADER>(easy, headers) == CURLE_OK &&
+              api.set_callback<CURLOPT_HEADERFUNCTION>(easy, receive_header) == CURLE_OK &&
+              api.set_pointer<CURLOPT_HEADERDATA>(easy, transfer) == CURLE_OK &&
+              api.set_callback<CURLOPT_WRITEFUNCTION>(easy, receive_body) == CURLE_OK &&
+              api.set_pointer<CURLOPT_WRITEDATA>(easy, transfer) == CURLE_OK;
     if (ok && !options.user_agent.empty()) {
-        ok = curl_easy_setopt(easy, CURLOPT_USERAGENT, options.user_agent.c_str()) == CURLE_OK;
+        ok = api.set_text<CURLOPT_USERAGENT>(easy, options.user_agent.c_str()) == CURLE_OK;
     }
     if (ok && options.timeout) {
-        ok = curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
-                              static_cast<long>(options.timeout->count())) == CURLE_OK;
+        ok = api.set_long<CURLOPT_TIMEOUT_MS>(easy, static_cast<long>(options.timeout->count())) ==
+             CURLE_OK;
     }
     if (ok && options.proxy) {
-        ok = curl_easy_setopt(easy, CURLOPT_PROXY, options.proxy->c_str()) == CURLE_OK;
-    } else if (ok && system_proxy && is_usable_proxy(*system_proxy)) {
-        ok = curl_easy_setopt(easy, CURLOPT_PROXY, system_proxy->c_str()) == CURLE_OK;
+        ok = api.set_text<CURLOPT_PROXY>(easy, options.proxy->c_str()) == CURLE_OK;
+    } else if (ok && system_proxy && is_usable_proxy(api, *system_proxy)) {
+        ok = api.set_text<CURLOPT_PROXY>(easy, system_proxy->c_str()) == CURLE_OK;
     }
     if (ok && options.ca_file) {
-        ok = curl_easy_setopt(easy, CURLOPT_CAINFO, options.ca_file->c_str()) == CURLE_OK;
+        ok = api.set_text<CURLOPT_CAINFO>(easy, options.ca_file->c_str()) == CURLE_OK;
     } else if (ok) {
-        ok = use_system_roots(easy);
+        ok = use_system_roots(api, easy);
     }
     return ok;
 }
@@ -139,20 +136,22 @@ base::Result<std::shared_ptr<detail::Transfer>> make_transfer(
     if (!url.starts_with("https:") && !url.starts_with("http:")) {
         return builder_error();
     }
-    init_library();
+    VENTAROL_TRY(loaded, curl_api());
+    const CurlApi& api = **loaded;
     bool ok = true;
-    detail::Slist list = header_list(headers, ok);
-    detail::EasyHandle easy(curl_easy_init());
+    detail::Slist list = header_list(api, headers, ok);
+    detail::EasyHandle easy(api.easy_init(), {&api});
     if (!ok || !easy) {
         return builder_error();
     }
     curl_slist* list_view = list.get();
-    auto transfer = std::make_shared<detail::Transfer>(core, url, std::move(easy), std::move(list));
+    auto transfer =
+        std::make_shared<detail::Transfer>(core, api, url, std::move(easy), std::move(list));
     // Without a proxy of its own the client follows the system's settings where libcurl does not
     // read them itself (Windows' Internet settings); on POSIX libcurl reads the environment.
     const std::optional<std::string> system_proxy =
         options.proxy ? std::nullopt : platform::system_proxy_for(url, request.host().value_or(""));
-    if (!configure(transfer->easy(), options, url, system_proxy, list_view, transfer.get())) {
+    if (!configure(api, transfer->easy(), options, url, system_proxy, list_view, transfer.get())) {
         return builder_error();
     }
     return transfer;
@@ -171,8 +170,11 @@ base::async::Task<base::Result<Response>> send_get(std::shared_ptr<detail::LoopC
 }  // namespace
 
 base::Result<Client> Client::make(LoopHandle loop, Options options) {
-    if (options.proxy && !is_usable_proxy(*options.proxy)) {
-        return base::fail(kBuilderError);
+    if (options.proxy) {
+        VENTAROL_TRY(api, curl_api());
+        if (!is_usable_proxy(**api, *options.proxy)) {
+            return base::fail(kBuilderError);
+        }
     }
     return Client(loop.core(), std::move(options));
 }

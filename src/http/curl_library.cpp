@@ -1,192 +1,77 @@
-// libcurl, loaded when the first request is made instead of when the program starts.
-//
-// Linked directly, libcurl and what it needs (OpenSSL, GnuTLS, Kerberos, LDAP, SSH...) are mapped
-// and bound before main on every start: about 40 million instructions of symbol binding and 6 MiB
-// of memory in a program whose runs mostly make no request at all. The functions below are the
-// part of libcurl's interface that this program uses. The first call of any of them loads the
-// library and sets it up for the process (curl_global_init, once); each then forwards to the
-// library's own function. Should the library be missing, they fail as libcurl does when it
-// cannot allocate.
+// libcurl loaded at run time: the table is filled from the shared library the first time a
+// request needs it, not bound when the program starts (bench/startup shows the difference).
 
-#define CURL_DISABLE_TYPECHECK  // the variadic functions are defined here
-#include <curl/curl.h>
 #include <dlfcn.h>
 
-#include <cstdarg>
+#include <string>
+
+#include "http/curl_api.hpp"
+
+namespace ventarol::http {
+
+namespace detail {
 
 namespace {
 
 constexpr char kLibrary[] = "libcurl.so.4";
 
-// The loaded and set-up library, or null when it cannot be had.
-void* library() {
-    static void* const handle = [] {
-        void* loaded = ::dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
-        if (loaded == nullptr) {
-            return loaded;
-        }
-        auto* init = reinterpret_cast<CURLcode (*)(long)>(::dlsym(loaded, "curl_global_init"));
-        if (init == nullptr || init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
-            return static_cast<void*>(nullptr);  // a half-done set-up is not unloaded
-        }
-        return loaded;
-    }();
-    return handle;
+// The loader's text for its last failure.
+std::string loader_error() {
+    const char* text = ::dlerror();
+    return std::string(kCurlLibraryError) + ": " + (text != nullptr ? text : "unknown error");
 }
 
-// The library's definition of `name`, whose type is `Function`; null without the library.
+// Sets `function` to the library's `name`; false, leaving the loader's text, when it has none.
 template <typename Function>
-Function* resolve(const char* name) {
-    void* handle = library();
-    return handle != nullptr ? reinterpret_cast<Function*>(::dlsym(handle, name)) : nullptr;
+bool bind(void* library, const char* name, Function*& function) {
+    ::dlerror();
+    void* found = ::dlsym(library, name);
+    function = reinterpret_cast<Function*>(found);
+    return found != nullptr;
 }
 
 }  // namespace
 
-// The library's own `name`, looked up once.
-#define VENTAROL_CURL(name)                                             \
-    ([] {                                                               \
-        static auto* const function = resolve<decltype(::name)>(#name); \
-        return function;                                                \
-    }())
-
-extern "C" {
-
-CURLcode curl_global_init(long /*flags*/) {
-    // The library is set up as it loads, with the flags this program always uses.
-    return library() != nullptr ? CURLE_OK : CURLE_FAILED_INIT;
+base::Result<CurlApi> system_curl_api() {
+    return load_curl_api(kLibrary);
 }
 
-CURL* curl_easy_init() {
-    auto* real = VENTAROL_CURL(curl_easy_init);
-    return real != nullptr ? real() : nullptr;
-}
+}  // namespace detail
 
-void curl_easy_cleanup(CURL* easy) {
-    if (auto* real = VENTAROL_CURL(curl_easy_cleanup)) {
-        real(easy);
+// A library that loads but fails later is not unloaded: a half-done set-up may have left
+// anything behind.
+base::Result<CurlApi> load_curl_api(const char* library) {
+    void* handle = ::dlopen(library, RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        return base::fail(detail::loader_error());
     }
-}
-
-// The one argument's type follows from the option's number, as libcurl itself reads it: longs,
-// then object and function pointers, then curl_off_t, then blobs (pointers).
-CURLcode curl_easy_setopt(CURL* easy, CURLoption option, ...) {
-    auto* real = VENTAROL_CURL(curl_easy_setopt);
-    if (real == nullptr) {
-        return CURLE_FAILED_INIT;
+    CurlApi api{};
+    const bool bound = detail::bind(handle, "curl_version_info", api.version_info) &&
+                       detail::bind(handle, "curl_global_init", api.global_init) &&
+                       detail::bind(handle, "curl_easy_init", api.easy_init) &&
+                       detail::bind(handle, "curl_easy_cleanup", api.easy_cleanup) &&
+                       detail::bind(handle, "curl_easy_setopt", api.easy_setopt) &&
+                       detail::bind(handle, "curl_easy_getinfo", api.easy_getinfo) &&
+                       detail::bind(handle, "curl_easy_pause", api.easy_pause) &&
+                       detail::bind(handle, "curl_multi_init", api.multi_init) &&
+                       detail::bind(handle, "curl_multi_cleanup", api.multi_cleanup) &&
+                       detail::bind(handle, "curl_multi_add_handle", api.multi_add_handle) &&
+                       detail::bind(handle, "curl_multi_remove_handle", api.multi_remove_handle) &&
+                       detail::bind(handle, "curl_multi_perform", api.multi_perform) &&
+                       detail::bind(handle, "curl_multi_poll", api.multi_poll) &&
+                       detail::bind(handle, "curl_multi_wakeup", api.multi_wakeup) &&
+                       detail::bind(handle, "curl_multi_info_read", api.multi_info_read) &&
+                       detail::bind(handle, "curl_slist_append", api.slist_append) &&
+                       detail::bind(handle, "curl_slist_free_all", api.slist_free_all) &&
+                       detail::bind(handle, "curl_url", api.url) &&
+                       detail::bind(handle, "curl_url_cleanup", api.url_cleanup) &&
+                       detail::bind(handle, "curl_url_set", api.url_set) &&
+                       detail::bind(handle, "curl_url_get", api.url_get) &&
+                       detail::bind(handle, "curl_free", api.free);
+    if (!bound) {
+        return base::fail(detail::loader_error());
     }
-    va_list arguments;
-    va_start(arguments, option);
-    CURLcode code;
-    if (option < CURLOPTTYPE_OBJECTPOINT) {
-        code = real(easy, option, va_arg(arguments, long));
-    } else if (option < CURLOPTTYPE_OFF_T) {
-        code = real(easy, option, va_arg(arguments, void*));
-    } else if (option < CURLOPTTYPE_BLOB) {
-        code = real(easy, option, va_arg(arguments, curl_off_t));
-    } else {
-        code = real(easy, option, va_arg(arguments, void*));
-    }
-    va_end(arguments);
-    return code;
+    return detail::set_up_curl_api(api);
 }
 
-// Every kind of information is returned through a pointer.
-CURLcode curl_easy_getinfo(CURL* easy, CURLINFO info, ...) {
-    auto* real = VENTAROL_CURL(curl_easy_getinfo);
-    if (real == nullptr) {
-        return CURLE_FAILED_INIT;
-    }
-    va_list arguments;
-    va_start(arguments, info);
-    const CURLcode code = real(easy, info, va_arg(arguments, void*));
-    va_end(arguments);
-    return code;
-}
-
-CURLcode curl_easy_pause(CURL* easy, int bitmask) {
-    auto* real = VENTAROL_CURL(curl_easy_pause);
-    return real != nullptr ? real(easy, bitmask) : CURLE_FAILED_INIT;
-}
-
-CURLM* curl_multi_init() {
-    auto* real = VENTAROL_CURL(curl_multi_init);
-    return real != nullptr ? real() : nullptr;
-}
-
-CURLMcode curl_multi_cleanup(CURLM* multi) {
-    auto* real = VENTAROL_CURL(curl_multi_cleanup);
-    return real != nullptr ? real(multi) : CURLM_INTERNAL_ERROR;
-}
-
-CURLMcode curl_multi_add_handle(CURLM* multi, CURL* easy) {
-    auto* real = VENTAROL_CURL(curl_multi_add_handle);
-    return real != nullptr ? real(multi, easy) : CURLM_INTERNAL_ERROR;
-}
-
-CURLMcode curl_multi_remove_handle(CURLM* multi, CURL* easy) {
-    auto* real = VENTAROL_CURL(curl_multi_remove_handle);
-    return real != nullptr ? real(multi, easy) : CURLM_INTERNAL_ERROR;
-}
-
-CURLMcode curl_multi_perform(CURLM* multi, int* running) {
-    auto* real = VENTAROL_CURL(curl_multi_perform);
-    return real != nullptr ? real(multi, running) : CURLM_INTERNAL_ERROR;
-}
-
-CURLMcode curl_multi_poll(CURLM* multi, struct curl_waitfd extra[], unsigned int extra_count,
-                          int timeout_ms, int* ready) {
-    auto* real = VENTAROL_CURL(curl_multi_poll);
-    return real != nullptr ? real(multi, extra, extra_count, timeout_ms, ready)
-                           : CURLM_INTERNAL_ERROR;
-}
-
-CURLMcode curl_multi_wakeup(CURLM* multi) {
-    auto* real = VENTAROL_CURL(curl_multi_wakeup);
-    return real != nullptr ? real(multi) : CURLM_INTERNAL_ERROR;
-}
-
-CURLMsg* curl_multi_info_read(CURLM* multi, int* left) {
-    auto* real = VENTAROL_CURL(curl_multi_info_read);
-    return real != nullptr ? real(multi, left) : nullptr;
-}
-
-struct curl_slist* curl_slist_append(struct curl_slist* list, const char* text) {
-    auto* real = VENTAROL_CURL(curl_slist_append);
-    return real != nullptr ? real(list, text) : nullptr;
-}
-
-void curl_slist_free_all(struct curl_slist* list) {
-    if (auto* real = VENTAROL_CURL(curl_slist_free_all)) {
-        real(list);
-    }
-}
-
-CURLU* curl_url() {
-    auto* real = VENTAROL_CURL(curl_url);
-    return real != nullptr ? real() : nullptr;
-}
-
-void curl_url_cleanup(CURLU* url) {
-    if (auto* real = VENTAROL_CURL(curl_url_cleanup)) {
-        real(url);
-    }
-}
-
-CURLUcode curl_url_set(CURLU* url, CURLUPart part, const char* content, unsigned int flags) {
-    auto* real = VENTAROL_CURL(curl_url_set);
-    return real != nullptr ? real(url, part, content, flags) : CURLUE_OUT_OF_MEMORY;
-}
-
-CURLUcode curl_url_get(CURLU* url, CURLUPart part, char** content, unsigned int flags) {
-    auto* real = VENTAROL_CURL(curl_url_get);
-    return real != nullptr ? real(url, part, content, flags) : CURLUE_OUT_OF_MEMORY;
-}
-
-void curl_free(void* pointer) {
-    if (auto* real = VENTAROL_CURL(curl_free)) {
-        real(pointer);
-    }
-}
-
-}  // extern "C"
+}  // namespace ventarol::http

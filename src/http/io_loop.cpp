@@ -1,6 +1,5 @@
 #include "http/io_loop.hpp"
 
-#include <mutex>
 #include <utility>
 
 #include "http/loop_core.hpp"
@@ -47,15 +46,15 @@ void LoopCore::stop() {
 
 void LoopCore::wake() {
     if (multi_) {
-        curl_multi_wakeup(multi_.get());
+        api_->multi_wakeup(multi_.get());
     } else {
         first_command_.notify_one();
     }
 }
 
 // The multi handle is made when the first command comes, not with the loop: a run of the program
-// that makes no request never loads libcurl. The command's transfer was built after
-// init_library(), so libcurl is set up by then.
+// that makes no request never loads libcurl. The command's transfer was built from the loaded
+// table, so libcurl is set up by then.
 bool LoopCore::start_multi() {
     {
         std::unique_lock lock(mutex_);
@@ -64,12 +63,14 @@ bool LoopCore::start_multi() {
             return false;
         }
     }
-    MultiHandle multi(curl_multi_init());
+    const auto api = curl_api();
+    MultiHandle multi(api ? (*api)->multi_init() : nullptr, {api ? *api : nullptr});
     std::lock_guard lock(mutex_);
     if (!multi) {
         stopping_ = true;  // every later request fails at once
         return false;
     }
+    api_ = *api;
     multi_ = std::move(multi);
     return true;
 }
@@ -95,10 +96,10 @@ void LoopCore::run() {
         commands.clear();
 
         int running = 0;
-        CURLMcode code = curl_multi_perform(multi_.get(), &running);
+        CURLMcode code = api_->multi_perform(multi_.get(), &running);
         finish_completed();
         if (code == CURLM_OK) {
-            code = curl_multi_poll(multi_.get(), nullptr, 0, kPollMillis, nullptr);
+            code = api_->multi_poll(multi_.get(), nullptr, 0, kPollMillis, nullptr);
         }
         if (code != CURLM_OK) {
             // The multi handle is broken (out of memory, a failed wake-up socket...): trying again
@@ -116,7 +117,7 @@ void LoopCore::apply(const Command& command) {
     CURL* easy = command.transfer->easy();
     switch (command.op) {
         case Op::start:
-            if (const auto added = curl_multi_add_handle(multi_.get(), easy); added != CURLM_OK) {
+            if (const auto added = api_->multi_add_handle(multi_.get(), easy); added != CURLM_OK) {
                 command.transfer->on_done(CURLE_FAILED_INIT);
                 return;
             }
@@ -124,12 +125,12 @@ void LoopCore::apply(const Command& command) {
             return;
         case Op::unpause:
             if (active_.contains(easy)) {
-                curl_easy_pause(easy, CURLPAUSE_CONT);
+                api_->easy_pause(easy, CURLPAUSE_CONT);
             }
             return;
         case Op::cancel:
             if (active_.erase(easy) > 0) {
-                curl_multi_remove_handle(multi_.get(), easy);
+                api_->multi_remove_handle(multi_.get(), easy);
             }
             return;
     }
@@ -137,7 +138,7 @@ void LoopCore::apply(const Command& command) {
 
 void LoopCore::finish_completed() {
     int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi_.get(), &left)) {
+    while (CURLMsg* message = api_->multi_info_read(multi_.get(), &left)) {
         if (message->msg != CURLMSG_DONE) {
             continue;
         }
@@ -149,7 +150,7 @@ void LoopCore::finish_completed() {
         }
         auto transfer = std::move(found->second);
         active_.erase(found);
-        curl_multi_remove_handle(multi_.get(), easy);
+        api_->multi_remove_handle(multi_.get(), easy);
         transfer->on_done(result);
     }
 }
@@ -157,7 +158,7 @@ void LoopCore::finish_completed() {
 // The loop is stopping: whatever is still in flight or queued ends with an error.
 void LoopCore::fail_everything(std::vector<Command>& queued) {
     for (auto& [easy, transfer] : active_) {
-        curl_multi_remove_handle(multi_.get(), easy);
+        api_->multi_remove_handle(multi_.get(), easy);
         transfer->on_done(CURLE_ABORTED_BY_CALLBACK);
     }
     active_.clear();
@@ -170,13 +171,6 @@ void LoopCore::fail_everything(std::vector<Command>& queued) {
 }
 
 }  // namespace detail
-
-// libcurl's global set-up is done once per process and never undone: undoing it while another loop
-// runs would pull the library from under that loop.
-void init_library() {
-    static std::once_flag done;
-    std::call_once(done, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 IoLoop::IoLoop(base::async::ThreadPool& pool)
     : core_(std::make_shared<detail::LoopCore>(pool)), thread_([core = core_] { core->run(); }) {}

@@ -11,11 +11,6 @@ namespace detail {
 class LoopCore;
 }
 
-// Sets up libcurl for the process, once; later calls do nothing. Any thread may call it (libcurl's
-// set-up is thread-safe since 7.84). Building a request calls it, so a run that makes no request
-// leaves libcurl alone (on Linux, not even loaded).
-void init_library();
-
 // Owns libcurl's multi handle and the one I/O thread that drives every transfer started through
 // it. Waiting coroutines are resumed on `pool`, never on the I/O thread. The pool must outlive
 // the loop. Destroying the loop stops the I/O thread; requests still pending complete with an

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <curl/curl.h>
-
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -9,7 +7,7 @@
 #include <vector>
 
 #include "base/async/thread_pool.hpp"
-#include "http/curl_handles.hpp"
+#include "http/curl_api.hpp"
 
 namespace ventarol::http::detail {
 
@@ -56,7 +54,9 @@ class LoopCore {
     base::async::ThreadPool& pool_;
 
     std::mutex mutex_;
-    MultiHandle multi_;  // set by the I/O thread once, at the first command
+    // Set by the I/O thread once, at the first command.
+    const CurlApi* api_ = nullptr;
+    MultiHandle multi_;
     std::condition_variable first_command_;
     bool stopping_ = false;
     std::vector<Command> commands_;

@@ -35,8 +35,10 @@ bool is_followed_redirect(long status, const Headers& headers) {
 
 }  // namespace
 
-Transfer::Transfer(std::shared_ptr<LoopCore> core, std::string url, EasyHandle easy, Slist headers)
+Transfer::Transfer(std::shared_ptr<LoopCore> core, const CurlApi& api, std::string url,
+                   EasyHandle easy, Slist headers)
     : core_(std::move(core)),
+      api_(api),
       url_(std::move(url)),
       request_headers_(std::move(headers)),
       easy_(std::move(easy)) {}
@@ -173,8 +175,7 @@ std::size_t Transfer::on_header_line(const char* data, std::size_t size) {
 }
 
 void Transfer::end_of_head_block() {
-    long status = 0;
-    curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &status);
+    const long status = api_.get_long<CURLINFO_RESPONSE_CODE>(easy_.get());
     if (status < 200 || is_followed_redirect(status, block_)) {
         return;
     }
@@ -185,9 +186,8 @@ void Transfer::end_of_head_block() {
 // it at the end of the head, or at the latest with the first body bytes or the transfer's end.
 void Transfer::mark_head_final() {
     Head head;
-    curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &head.status);
-    const char* effective = nullptr;
-    curl_easy_getinfo(easy_.get(), CURLINFO_EFFECTIVE_URL, &effective);
+    head.status = api_.get_long<CURLINFO_RESPONSE_CODE>(easy_.get());
+    const char* effective = api_.get_text<CURLINFO_EFFECTIVE_URL>(easy_.get());
     head.url = effective != nullptr ? effective : url_;
     head.headers = block_;
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <curl/curl.h>
-
 #include <coroutine>
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +10,7 @@
 #include <vector>
 
 #include "base/error.hpp"
-#include "http/curl_handles.hpp"
+#include "http/curl_api.hpp"
 #include "http/response.hpp"
 
 namespace ventarol::http::detail {
@@ -27,7 +25,8 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
     // Body bytes held for the reader before the transfer is paused.
     static constexpr std::size_t kBufferLimit = 256 * 1024;
 
-    Transfer(std::shared_ptr<LoopCore> core, std::string url, EasyHandle easy, Slist headers);
+    Transfer(std::shared_ptr<LoopCore> core, const CurlApi& api, std::string url, EasyHandle easy,
+             Slist headers);
     ~Transfer();
 
     Transfer(const Transfer&) = delete;
@@ -112,6 +111,7 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
     void wake_waiter();
 
     std::shared_ptr<LoopCore> core_;
+    const CurlApi& api_;
     const std::string url_;
     // Header fields of the response head being received; I/O thread only.
     Headers block_;
