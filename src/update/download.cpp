@@ -106,11 +106,13 @@ base::async::Task<base::Result<PackageBuffer>> download_package(
         }
     }
 
-    // 6. The whole body has arrived.
+    // 6. The whole body has arrived; from here on it cannot change.
+    PackageBuffer package = sink->take();
+    VENTAROL_CO_TRY_VOID(package.seal());
     if (on_finish) {
         on_finish();
     }
-    co_return sink->take();
+    co_return package;
 }
 
 base::async::Task<base::Result<PackageBuffer>> download_package(http::LoopHandle loop,

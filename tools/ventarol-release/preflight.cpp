@@ -14,7 +14,6 @@
 #include "subcommands.hpp"
 #include "update/check.hpp"
 #include "update/download.hpp"
-#include "update/signature.hpp"
 
 namespace ventarol::release_tool {
 
@@ -86,16 +85,12 @@ int run_preflight(std::span<const std::string_view> args) {
     }
     const update::AvailableUpdate& update = **found;
 
-    auto package = base::async::block_on(update::download_package(
-        loop, update, [](std::size_t, std::optional<std::uint64_t>) {}, [] {}));
+    // The install command's own download and signature check.
+    const update::UpdaterConfig& config = update.installer.config;
+    auto package = base::async::block_on(update::download_verified_package(
+        loop, update, config.pubkey, config.require_signed_version));
     if (!package) {
         return fail(package.error());
-    }
-    const update::UpdaterConfig& config = update.installer.config;
-    auto verified = update::verify_signature(package->span(), update.signature, config.pubkey,
-                                             update.version, config.require_signed_version);
-    if (!verified) {
-        return fail(verified.error());
     }
 
     if (auto out = parsed->value("out")) {
