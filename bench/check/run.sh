@@ -9,6 +9,7 @@
 #
 #   bench/check/run.sh [BUILD_DIR]    (default build/release; needs VENTAROL_BUILD_BENCH=ON)
 #   CHECKS=2000 ROUNDS=5 bench/check/run.sh
+#   PROCESSES=0 bench/check/run.sh    (without a), which takes a minute for 2,000 checks)
 set -euo pipefail
 
 source_dir="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -41,11 +42,14 @@ url="https://127.0.0.1:$port/latest.json"
 
 now() { date +%s.%N; }
 
-start="$(now)"
-for _ in $(seq "$count"); do
-  curl -s --fail --cacert ca.pem -H 'Accept: application/json' -o /dev/null "$url"
-done
-curl_processes="$(echo "$(now) - $start" | bc -l)"
+curl_processes=""
+if [[ "${PROCESSES:-1}" != 0 ]]; then
+  start="$(now)"
+  for _ in $(seq "$count"); do
+    curl -s --fail --cacert ca.pem -H 'Accept: application/json' -o /dev/null "$url"
+  done
+  curl_processes="$(echo "$(now) - $start" | bc -l)"
+fi
 
 urls=()
 for _ in $(seq "$count"); do urls+=("$url" -o /dev/null); done
@@ -73,8 +77,8 @@ done
 median() { printf '%s\n' "$@" | sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 
 printf 'checks                     %d\n' "$count"
-printf 'curl, a process each       %.3f s\n' "$curl_processes"
+[[ -n "$curl_processes" ]] && printf 'curl, a process each       %.3f s\n' "$curl_processes"
 printf 'curl, one process          %.3f s (median of %d rounds)\n' "$(median "${t_one[@]}")" "$rounds"
 printf 'ours                       %.3f s (median of %d rounds)\n' "$(median "${t_ours[@]}")" "$rounds"
-printf 'ratio ours/curl processes  %.3f\n' "$(echo "$(median "${t_ours[@]}") / $curl_processes" | bc -l)"
+[[ -n "$curl_processes" ]] && printf 'ratio ours/curl processes  %.3f\n' "$(echo "$(median "${t_ours[@]}") / $curl_processes" | bc -l)"
 printf 'ratio ours/curl one        %.3f   (median of the rounds'"'"' ratios; target <= 0.7)\n' "$(median "${ratios[@]}")"
