@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "base/http/content_length.hpp"
+#include "http/content_length.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view value(reinterpret_cast<const char*>(data), size);
-    const auto total = ventarol::base::http::parse_content_length(value);
+    const auto total = ventarol::http::parse_content_length(value);
     if (total) {
         std::string_view digits = value;
         if (digits.starts_with('+')) {

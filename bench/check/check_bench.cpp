@@ -10,7 +10,7 @@
 
 #include "base/async/task.hpp"
 #include "base/async/thread_pool.hpp"
-#include "base/http/io_loop.hpp"
+#include "http/io_loop.hpp"
 #include "update/check.hpp"
 
 int main(int argc, char** argv) {
@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     const long count = std::strtol(argv[3], nullptr, 10);
 
     base::async::ThreadPool pool(2);
-    base::http::IoLoop loop(pool);
+    http::IoLoop loop(pool);
     const auto start = std::chrono::steady_clock::now();
     for (long i = 0; i < count; ++i) {
         auto result = base::async::block_on(update::check_for_update(updater, loop));

@@ -3,16 +3,20 @@
 # (throwaway CA made here). In one run it times
 #   a) COUNT runs of `curl` fetching the manifest, one process each (a check is one request),
 #   b) the same COUNT fetches by one `curl` process (connection reuse, no process start-up),
-#   c) ventarol_check_bench: COUNT update checks, each with its own HTTP client,
-# and prints the ratios c/a and c/b.
+#   c) ventarol_check_bench: COUNT update checks, each with its own updater and HTTP client,
+# a) once, then b) and c) in ROUNDS alternating rounds (default 3; the one that starts changes
+# from round to round), and prints the ratio c/a and each round's and the median ratio c/b.
 #
 #   bench/check/run.sh [BUILD_DIR]    (default build/release; needs VENTAROL_BUILD_BENCH=ON)
+#   CHECKS=2000 ROUNDS=5 bench/check/run.sh
+#   PROCESSES=0 bench/check/run.sh    (without a), which takes a minute for 2,000 checks)
 set -euo pipefail
 
 source_dir="$(cd "$(dirname "$0")/../.." && pwd)"
 build_dir="${1:-$source_dir/build/release}"
 driver="$build_dir/bench/check/ventarol_check_bench"
 count="${CHECKS:-200}"
+rounds="${ROUNDS:-3}"
 [[ -x "$driver" ]] || { echo "missing $driver: cmake --preset release -DVENTAROL_BUILD_BENCH=ON && cmake --build --preset release --target ventarol_check_bench" >&2; exit 2; }
 
 # shellcheck source=../lib/tls_nginx.sh
@@ -38,23 +42,43 @@ url="https://127.0.0.1:$port/latest.json"
 
 now() { date +%s.%N; }
 
-start="$(now)"
-for _ in $(seq "$count"); do
-  curl -s --fail --cacert ca.pem -H 'Accept: application/json' -o /dev/null "$url"
-done
-curl_processes="$(echo "$(now) - $start" | bc -l)"
+curl_processes=""
+if [[ "${PROCESSES:-1}" != 0 ]]; then
+  start="$(now)"
+  for _ in $(seq "$count"); do
+    curl -s --fail --cacert ca.pem -H 'Accept: application/json' -o /dev/null "$url"
+  done
+  curl_processes="$(echo "$(now) - $start" | bc -l)"
+fi
 
 urls=()
 for _ in $(seq "$count"); do urls+=("$url" -o /dev/null); done
-start="$(now)"
-curl -s --fail --cacert ca.pem -H 'Accept: application/json' "${urls[@]}"
-curl_one="$(echo "$(now) - $start" | bc -l)"
+curl_one() {
+  local start
+  start="$(now)"
+  curl -s --fail --cacert ca.pem -H 'Accept: application/json' "${urls[@]}"
+  echo "$(now) - $start" | bc -l
+}
+ours() { "$driver" "$url" ca.pem "$count" | awk '/^seconds/ {print $2}'; }
 
-ours="$("$driver" "$url" ca.pem "$count" | awk '/^seconds/ {print $2}')"
+declare -a t_one t_ours ratios
+for ((round = 0; round < rounds; round++)); do
+  if ((round % 2 == 0)); then
+    one="$(curl_one)"; mine="$(ours)"
+  else
+    mine="$(ours)"; one="$(curl_one)"
+  fi
+  t_one+=("$one"); t_ours+=("$mine")
+  ratios+=("$(echo "$mine / $one" | bc -l)")
+  printf 'round %d: curl, one process %.3f s, ours %.3f s, ratio %.3f\n' \
+    "$((round + 1))" "$one" "$mine" "${ratios[-1]}"
+done
+
+median() { printf '%s\n' "$@" | sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 
 printf 'checks                     %d\n' "$count"
-printf 'curl, a process each       %.3f s\n' "$curl_processes"
-printf 'curl, one process          %.3f s\n' "$curl_one"
-printf 'ours                       %.3f s\n' "$ours"
-printf 'ratio ours/curl processes  %.3f\n' "$(echo "$ours / $curl_processes" | bc -l)"
-printf 'ratio ours/curl one        %.3f\n' "$(echo "$ours / $curl_one" | bc -l)"
+[[ -n "$curl_processes" ]] && printf 'curl, a process each       %.3f s\n' "$curl_processes"
+printf 'curl, one process          %.3f s (median of %d rounds)\n' "$(median "${t_one[@]}")" "$rounds"
+printf 'ours                       %.3f s (median of %d rounds)\n' "$(median "${t_ours[@]}")" "$rounds"
+[[ -n "$curl_processes" ]] && printf 'ratio ours/curl processes  %.3f\n' "$(echo "$(median "${t_ours[@]}") / $curl_processes" | bc -l)"
+printf 'ratio ours/curl one        %.3f   (median of the rounds'"'"' ratios; target <= 0.7)\n' "$(median "${ratios[@]}")"

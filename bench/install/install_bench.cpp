@@ -16,7 +16,7 @@
 #include "base/async/task.hpp"
 #include "base/async/thread_pool.hpp"
 #include "base/base64.hpp"
-#include "base/http/io_loop.hpp"
+#include "http/io_loop.hpp"
 #include "update/download.hpp"
 
 namespace {
@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
 
     const auto start = std::chrono::steady_clock::now();
     base::async::ThreadPool pool(2);
-    base::http::IoLoop loop(pool);
+    http::IoLoop loop(pool);
     auto package =
         base::async::block_on(update::download_verified_package(loop, available, pubkey, false));
     if (!package) {

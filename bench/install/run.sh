@@ -7,6 +7,8 @@
 #   a) `curl -o FILE` followed by `minisign -V` on that file,
 #   b) `curl -o FILE` alone,
 #   c) ventarol_install_bench: the install command's download and signature check,
+#   d) `ventarol-release preflight` against a manifest that names the package (the check, then
+#      the same download and signature check), when the tool is built,
 # each as a whole process from start to exit. It prints the medians, the median of each round's
 # ratios c/a and c/b, and c's peak resident memory divided by the package size. The same ratios
 # of processor time (user + system of the subject's processes, not the server's) follow: they
@@ -19,6 +21,7 @@ set -euo pipefail
 source_dir="$(cd "$(dirname "$0")/../.." && pwd)"
 build_dir="$(cd "${1:-$source_dir/build/release}" && pwd)"
 driver="$build_dir/bench/install/ventarol_install_bench"
+release_tool="$build_dir/tools/ventarol-release/ventarol-release"
 size_mib="${PACKAGE_MIB:-256}"
 runs="${RUNS:-5}"
 [[ -x "$driver" ]] || { echo "missing $driver: cmake --preset release -DVENTAROL_BUILD_BENCH=ON && cmake --build --preset release --target ventarol_install_bench" >&2; exit 2; }
@@ -44,6 +47,10 @@ chmod 644 package.exe
 
 serve_folder_over_tls key.pub
 url="https://127.0.0.1:$port/package.exe"
+# The manifest preflight asks for: the package for a Windows program 1.0.3.
+printf '{"version":"1.0.4","pub_date":"2024-05-01T12:00:00Z","platforms":{"windows-x86_64-nsis":{"url":"%s","signature":"%s"}}}\n' \
+  "$url" "$(base64 -w0 package.exe.minisig)" > latest.json
+chmod 644 latest.json
 
 now() { date +%s.%N; }
 elapsed() { echo "$(now) - $1" | bc -l; }
@@ -81,19 +88,36 @@ ours() {
   echo "$(elapsed "$start") $(cpu_seconds) $(awk '/^peak_rss_bytes/ {print $2}' <<< "$output")"
 }
 
+# Prints the seconds and the processor seconds.
+preflight() {
+  local start
+  start="$(now)"
+  "$release_tool" preflight --endpoint "https://127.0.0.1:$port/latest.json" --pubkey key.pub \
+    --current-version 1.0.3 --os windows --arch x86_64 --installer nsis --ca-file ca.pem > /dev/null
+  record_cpu
+  echo "$(elapsed "$start") $(cpu_seconds)"
+}
+
 package_bytes="$(stat -c %s package.exe)"
+subjects=(pair curl ours)
+[[ -x "$release_tool" ]] && subjects+=(preflight)
 declare -a t_pair t_curl t_ours rss r_pair r_curl c_pair c_curl c_ours rc_pair rc_curl
+t_pre=() r_pre=()
 for ((round = 0; round < runs; round++)); do
-  order=(pair curl ours)
+  order=("${subjects[@]}")
   # Rotate the order so that no subject always runs first or after the same one.
-  for ((k = 0; k < round % 3; k++)); do order=("${order[@]:1}" "${order[0]}"); done
+  for ((k = 0; k < round % ${#subjects[@]}; k++)); do order=("${order[@]:1}" "${order[0]}"); done
   for subject in "${order[@]}"; do
     case "$subject" in
       pair) read -r a ca <<< "$(curl_and_minisign)" ;;
       curl) read -r b cb <<< "$(curl_alone)" ;;
       ours) read -r c cc peak <<< "$(ours)" ;;
+      preflight) read -r d _ <<< "$(preflight)" ;;
     esac
   done
+  if [[ -x "$release_tool" ]]; then
+    t_pre+=("$d"); r_pre+=("$(echo "$d / $c" | bc -l)")
+  fi
   t_pair+=("$a"); t_curl+=("$b"); t_ours+=("$c")
   rss+=("$(echo "$peak / $package_bytes" | bc -l)")
   r_pair+=("$(echo "$c / $a" | bc -l)")
@@ -122,3 +146,7 @@ printf '  curl alone             %.3f s\n' "$(median "${c_curl[@]}")"
 printf '  ours                   %.3f s\n' "$(median "${c_ours[@]}")"
 printf 'cpu ours / (curl + minisign) %.3f\n' "$(median "${rc_pair[@]}")"
 printf 'cpu ours / curl alone        %.3f\n' "$(median "${rc_curl[@]}")"
+if ((${#t_pre[@]} > 0)); then
+  printf 'preflight                %.3f s\n' "$(median "${t_pre[@]}")"
+  printf 'preflight / ours         %.3f   (target within 10 %%)\n' "$(median "${r_pre[@]}")"
+fi

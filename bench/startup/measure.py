@@ -3,7 +3,8 @@
 For each browser and run: start it under a fresh Xvfb, note when the first connection to the
 site host (port 443 on 127.0.0.1) arrives and when the screen first shows the start page's text
 (the colour of its "entarol", found in the display's pixels), wait until the processes are idle,
-and sum the PSS of the started process and all its descendants from /proc/<pid>/smaps_rollup.
+and sum the PSS of the started process and all its descendants from /proc/<pid>/smaps_rollup;
+note whether the started process itself has libcurl mapped by then.
 Subjects run in alternating rounds; the ratios are medians of each round's ratios.
 """
 
@@ -164,6 +165,16 @@ def pss_kib(pids):
     return total
 
 
+def maps_libcurl(pid):
+    """Whether the process has libcurl mapped (our program loads it only for its own first
+    request, which a start without an update command never makes)."""
+    try:
+        with open(f"/proc/{pid}/maps") as f:
+            return "libcurl" in f.read()
+    except OSError:
+        return False
+
+
 def measure(command, env, listener):
     listener.reset()
     xvfb, display = start_xvfb()
@@ -180,9 +191,10 @@ def measure(command, env, listener):
         time.sleep(IDLE_SECONDS)
         pids = descendants(proc.pid)
         pss = pss_kib(pids)
+        curl = maps_libcurl(proc.pid)
         os.killpg(proc.pid, signal.SIGTERM)
         proc.wait(10)
-        return first_request, first_paint, pss, len(pids)
+        return first_request, first_paint, pss, len(pids), curl
     finally:
         xvfb.terminate()
         xvfb.wait()
@@ -219,6 +231,9 @@ def main():
         print(f"{name:10} {statistics.median(x[0] for x in r) * 1000:11.0f} ms"
               f" {statistics.median(x[1] for x in r) * 1000:9.0f} ms"
               f" {statistics.median(x[2] for x in r) / 1024:10.1f} {r[-1][3]:10d}")
+
+    mapped = sum(1 for x in rows["ventarol"] if x[4])
+    print(f"ventarol's own process with libcurl mapped once idle: {mapped} of {args.runs} rounds")
 
     def ratio(index):
         return statistics.median(o[index] / s[index]

@@ -71,9 +71,10 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};desktop;/")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Found by the shared-library scan except libcurl, which the program loads on its first request
-# (its set-up must be thread-safe: 7.84 or later).
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4 (>= 7.84.0)")
+# Found by the shared-library scan except libcurl: the program does not link it but loads it with
+# dlopen on its first request (src/http/curl_library.cpp), which the scan cannot see. The version
+# is the oldest the client accepts (kLeastCurlVersion in src/http/curl_api.hpp).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4 (>= 7.85.0)")
 # Spell-checking in Portuguese needs its dictionary; without it the engine falls back to English.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hunspell-pt-br")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)

@@ -6,7 +6,7 @@
 namespace ventarol::commands {
 
 base::async::Task<base::Result<std::optional<std::string>>> verificar_atualizacao(
-    shell::AppHandle app, base::http::LoopHandle loop, UpdateEnvironment environment) {
+    shell::AppHandle app, http::LoopHandle loop, UpdateEnvironment environment) {
     VENTAROL_CO_TRY(updater, updater_for_app(app, environment));
     VENTAROL_CO_TRY(checked, co_await update::check_for_update(*updater, loop));
     if (!*checked) {

@@ -5,8 +5,8 @@
 
 #include "base/async/task.hpp"
 #include "base/error.hpp"
-#include "base/http/io_loop.hpp"
 #include "commands/update_environment.hpp"
+#include "http/io_loop.hpp"
 #include "shell/app_handle.hpp"
 
 namespace ventarol::commands {
@@ -14,6 +14,6 @@ namespace ventarol::commands {
 // `verificar_atualizacao`: the version text of the available update, nullopt when there is
 // none, or the error text of the updater construction or the check. Downloads nothing.
 base::async::Task<base::Result<std::optional<std::string>>> verificar_atualizacao(
-    shell::AppHandle app, base::http::LoopHandle loop, UpdateEnvironment environment);
+    shell::AppHandle app, http::LoopHandle loop, UpdateEnvironment environment);
 
 }  // namespace ventarol::commands

@@ -12,13 +12,13 @@ namespace {
 // A command task: owns the call, runs the command body and answers with its outcome. It holds a
 // handle on the loop, not the loop: a task still pending when the program closes goes on after
 // the loop is gone, and then fails at once.
-base::async::Task<void> run_check(shell::CommandCall call, base::http::LoopHandle loop,
+base::async::Task<void> run_check(shell::CommandCall call, http::LoopHandle loop,
                                   UpdateEnvironment environment) {
     auto outcome = co_await verificar_atualizacao(call.app, loop, std::move(environment));
     call.responder.respond(encode_outcome(outcome));
 }
 
-base::async::Task<void> run_install(shell::CommandCall call, base::http::LoopHandle loop,
+base::async::Task<void> run_install(shell::CommandCall call, http::LoopHandle loop,
                                     UpdateEnvironment environment) {
     auto outcome = co_await instalar_atualizacao(call.app, loop, std::move(environment));
     call.responder.respond(encode_outcome(outcome));
@@ -26,7 +26,7 @@ base::async::Task<void> run_install(shell::CommandCall call, base::http::LoopHan
 
 }  // namespace
 
-Dispatcher::Dispatcher(base::async::ThreadPool& pool, base::http::IoLoop& loop,
+Dispatcher::Dispatcher(base::async::ThreadPool& pool, http::IoLoop& loop,
                        UpdateEnvironment environment)
     : pool_(&pool), loop_(&loop), environment_(std::move(environment)) {}
 

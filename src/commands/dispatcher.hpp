@@ -4,8 +4,8 @@
 // commands run as command tasks on the task runtime.
 
 #include "base/async/thread_pool.hpp"
-#include "base/http/io_loop.hpp"
 #include "commands/update_environment.hpp"
+#include "http/io_loop.hpp"
 #include "settings/names.hpp"
 #include "shell/command.hpp"
 
@@ -19,7 +19,7 @@ using settings::kVersionCommand;
 // task it starts, and `loop` every call of the dispatcher (the tasks need not finish first).
 class Dispatcher {
   public:
-    Dispatcher(base::async::ThreadPool& pool, base::http::IoLoop& loop,
+    Dispatcher(base::async::ThreadPool& pool, http::IoLoop& loop,
                UpdateEnvironment environment = {});
 
     // Returns true when the name is one of the three commands (compared byte for byte): the
@@ -29,7 +29,7 @@ class Dispatcher {
 
   private:
     base::async::ThreadPool* pool_;
-    base::http::IoLoop* loop_;
+    http::IoLoop* loop_;
     UpdateEnvironment environment_;
 };
 

@@ -28,8 +28,7 @@ Installer system_installer(const update::PlatformIdentity& platform) {
 
 // The check with a fresh updater, which is dropped before anything is downloaded.
 base::async::Task<base::Result<std::optional<update::AvailableUpdate>>> find_update(
-    const shell::AppHandle& app, base::http::LoopHandle loop,
-    const UpdateEnvironment& environment) {
+    const shell::AppHandle& app, http::LoopHandle loop, const UpdateEnvironment& environment) {
     VENTAROL_CO_TRY(updater, updater_for_app(app, environment));
     co_return co_await update::check_for_update(*updater, loop);
 }
@@ -37,7 +36,7 @@ base::async::Task<base::Result<std::optional<update::AvailableUpdate>>> find_upd
 }  // namespace
 
 base::async::Task<base::Result<void>> instalar_atualizacao(shell::AppHandle app,
-                                                           base::http::LoopHandle loop,
+                                                           http::LoopHandle loop,
                                                            UpdateEnvironment environment) {
     // 1.-3. Construction and check; keep only the available update.
     VENTAROL_CO_TRY(found, co_await find_update(app, loop, environment));

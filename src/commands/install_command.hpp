@@ -2,8 +2,8 @@
 
 #include "base/async/task.hpp"
 #include "base/error.hpp"
-#include "base/http/io_loop.hpp"
 #include "commands/update_environment.hpp"
+#include "http/io_loop.hpp"
 #include "shell/app_handle.hpp"
 
 namespace ventarol::commands {
@@ -13,7 +13,7 @@ namespace ventarol::commands {
 // text of the first step that fails; after a successful installation it does not complete
 // (the process ends or the application restarts).
 base::async::Task<base::Result<void>> instalar_atualizacao(shell::AppHandle app,
-                                                           base::http::LoopHandle loop,
+                                                           http::LoopHandle loop,
                                                            UpdateEnvironment environment);
 
 }  // namespace ventarol::commands

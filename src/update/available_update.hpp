@@ -12,14 +12,14 @@
 #include <vector>
 
 #include "base/error.hpp"
-#include "base/http/headers.hpp"
 #include "base/rfc3339.hpp"
 #include "base/url.hpp"
+#include "http/headers.hpp"
 #include "update/config.hpp"
 
 namespace ventarol::update {
 
-using base::http::Headers;
+using http::Headers;
 
 // Asked by the installer hand-off before it writes the installer file and again right before
 // it starts the installer: a hold that keeps the application from ending until the process

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "base/http/client.hpp"
+#include "http/client.hpp"
 #include "update/manifest.hpp"
 #include "update/platform_choice.hpp"
 #include "update/request_url.hpp"
@@ -39,17 +39,17 @@ struct Release {
 // outside 200-299 leaves nothing behind; a body that is not JSON ends the check while a JSON body
 // that is no manifest does not): none is to be changed to make them look alike.
 base::async::Task<base::Result<std::optional<Release>>> fetch_release(const Updater& updater,
-                                                                      base::http::LoopHandle loop) {
-    const base::http::Headers headers =
-        base::http::with_default_header(updater.headers, "Accept", "application/json");
+                                                                      http::LoopHandle loop) {
+    const http::Headers headers =
+        http::with_default_header(updater.headers, "Accept", "application/json");
     std::optional<base::Error> last_error;
 
     for (const base::Url& endpoint : updater.config.endpoints) {
         VENTAROL_CO_TRY(url, build_request_url(endpoint, updater.current_version, updater.platform,
                                                updater.target));
-        VENTAROL_CO_TRY(client, base::http::Client::make(
-                                    loop, base::http::Options{updater_user_agent(), updater.timeout,
-                                                              updater.proxy, updater.ca_file}));
+        VENTAROL_CO_TRY(
+            client, http::Client::make(loop, http::Options{updater_user_agent(), updater.timeout,
+                                                           updater.proxy, updater.ca_file}));
 
         auto response = co_await client->get(*url, headers);
         if (!response) {
@@ -68,7 +68,7 @@ base::async::Task<base::Result<std::optional<Release>>> fetch_release(const Upda
         const std::string_view text{reinterpret_cast<const char*>(body->data()), body->size()};
         auto document = parse_manifest_document(text);
         if (!document) {
-            co_return base::fail(base::http::kDecodeError);
+            co_return base::fail(http::kDecodeError);
         }
         auto manifest = decode_manifest(*document);
         if (!manifest) {
@@ -116,7 +116,7 @@ base::Result<std::optional<AvailableUpdate>> judge_release(const Updater& update
 }  // namespace
 
 base::async::Task<base::Result<std::optional<AvailableUpdate>>> check_for_update(
-    const Updater& updater, base::http::LoopHandle loop) {
+    const Updater& updater, http::LoopHandle loop) {
     VENTAROL_CO_TRY(release, co_await fetch_release(updater, loop));
     if (!*release) {
         co_return std::nullopt;

@@ -8,7 +8,7 @@
 
 #include "base/async/task.hpp"
 #include "base/error.hpp"
-#include "base/http/io_loop.hpp"
+#include "http/io_loop.hpp"
 #include "update/available_update.hpp"
 #include "update/updater.hpp"
 
@@ -23,6 +23,6 @@ inline constexpr std::string_view kNoValidRelease =
 
 // `updater` must outlive the returned task; the loop need not.
 base::async::Task<base::Result<std::optional<AvailableUpdate>>> check_for_update(
-    const Updater& updater, base::http::LoopHandle loop);
+    const Updater& updater, http::LoopHandle loop);
 
 }  // namespace ventarol::update

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <utility>
 
-#include "base/http/content_length.hpp"
-#include "base/http/reason_phrase.hpp"
+#include "http/content_length.hpp"
+#include "http/reason_phrase.hpp"
 #include "update/platform_identity.hpp"
 #include "update/signature.hpp"
 
@@ -21,7 +21,7 @@ constexpr std::string_view kUnknownStatus = "<unknown status code>";
 // The failure of a status other than 2xx: `Download request failed with status: 404 Not Found`,
 // backquotes included.
 std::string status_failure(long status) {
-    const auto phrase = base::http::reason_phrase(status);
+    const auto phrase = http::reason_phrase(status);
     return "`" + std::string(kStatusFailurePrefix) + std::to_string(status) + " " +
            std::string(phrase ? *phrase : kUnknownStatus) + "`";
 }
@@ -32,7 +32,7 @@ std::string status_failure(long status) {
 constexpr std::size_t kWakeEvery = 256 * 1024;
 
 // The package buffer as the I/O thread's body sink: each piece is appended where it stays.
-class PackageSink final : public base::http::BodySink {
+class PackageSink final : public http::BodySink {
   public:
     explicit PackageSink(PackageBuffer buffer)
         : buffer_(std::move(buffer)), data_(buffer_.data()) {}
@@ -57,21 +57,21 @@ class PackageSink final : public base::http::BodySink {
 }  // namespace
 
 base::async::Task<base::Result<PackageBuffer>> download_package(
-    base::http::LoopHandle loop, const AvailableUpdate& update, ProgressObserver on_progress,
+    http::LoopHandle loop, const AvailableUpdate& update, ProgressObserver on_progress,
     FinishObserver on_finish, std::size_t limit, ReceivedObserver on_received) {
     // 1. The client: the updater's User-Agent, no time limit, the update's proxy and CA file.
-    VENTAROL_CO_TRY(client, base::http::Client::make(loop, base::http::Options{
-                                                               .user_agent = updater_user_agent(),
-                                                               .timeout = std::nullopt,
-                                                               .proxy = update.request.proxy,
-                                                               .ca_file = update.request.ca_file,
-                                                           }));
+    VENTAROL_CO_TRY(client, http::Client::make(loop, http::Options{
+                                                         .user_agent = updater_user_agent(),
+                                                         .timeout = std::nullopt,
+                                                         .proxy = update.request.proxy,
+                                                         .ca_file = update.request.ca_file,
+                                                     }));
 
     // 2. One GET, no retry; Accept added unless the extra headers carry one.
-    VENTAROL_CO_TRY(
-        response, co_await client->get(update.download_url, base::http::with_default_header(
-                                                                update.request.headers,
-                                                                kAcceptHeader, kPackageMediaType)));
+    VENTAROL_CO_TRY(response, co_await client->get(
+                                  update.download_url,
+                                  http::with_default_header(update.request.headers, kAcceptHeader,
+                                                            kPackageMediaType)));
 
     // 3. Only a 2xx status is a package.
     if (!response->successful()) {
@@ -81,7 +81,7 @@ base::async::Task<base::Result<PackageBuffer>> download_package(
     // 4. The announced total, reported to the observer only.
     std::optional<std::uint64_t> total;
     if (auto length = response->header("Content-Length")) {
-        total = base::http::parse_content_length(*length);
+        total = http::parse_content_length(*length);
     }
 
     // 5. The body, piece by piece, into one buffer that started empty. The I/O thread appends
@@ -106,14 +106,16 @@ base::async::Task<base::Result<PackageBuffer>> download_package(
         }
     }
 
-    // 6. The whole body has arrived.
+    // 6. The whole body has arrived; from here on it cannot change.
+    PackageBuffer package = sink->take();
+    VENTAROL_CO_TRY_VOID(package.seal());
     if (on_finish) {
         on_finish();
     }
-    co_return sink->take();
+    co_return package;
 }
 
-base::async::Task<base::Result<PackageBuffer>> download_package(base::http::LoopHandle loop,
+base::async::Task<base::Result<PackageBuffer>> download_package(http::LoopHandle loop,
                                                                 const AvailableUpdate& update,
                                                                 ProgressObserver on_progress,
                                                                 FinishObserver on_finish,
@@ -121,7 +123,7 @@ base::async::Task<base::Result<PackageBuffer>> download_package(base::http::Loop
     return download_package(loop, update, std::move(on_progress), std::move(on_finish), limit, {});
 }
 
-base::async::Task<base::Result<PackageBuffer>> download_package(base::http::LoopHandle loop,
+base::async::Task<base::Result<PackageBuffer>> download_package(http::LoopHandle loop,
                                                                 const AvailableUpdate& update,
                                                                 ProgressObserver on_progress,
                                                                 FinishObserver on_finish) {
@@ -130,7 +132,7 @@ base::async::Task<base::Result<PackageBuffer>> download_package(base::http::Loop
 }
 
 base::async::Task<base::Result<PackageBuffer>> download_verified_package(
-    base::http::LoopHandle loop, const AvailableUpdate& update, std::string pubkey_base64,
+    http::LoopHandle loop, const AvailableUpdate& update, std::string pubkey_base64,
     bool require_signed_version) {
     // Reading the key and the signature now reports nothing: check() reports their faults after
     // the download, where the order of checks puts them.

@@ -11,7 +11,7 @@
 
 #include "base/async/task.hpp"
 #include "base/error.hpp"
-#include "base/http/client.hpp"
+#include "http/client.hpp"
 #include "update/available_update.hpp"
 #include "update/package_buffer.hpp"
 
@@ -29,13 +29,13 @@ using ReceivedObserver = std::function<void(std::span<const std::uint8_t>)>;
 // request carries Accept "application/octet-stream" (unless the update's extra headers carry an
 // Accept), the updater's User-Agent (updater_user_agent()), the extra headers, proxy and CA file of
 // `update.request`, and no time limit. Packages larger than PackageBuffer::kDefaultLimit fail.
-base::async::Task<base::Result<PackageBuffer>> download_package(base::http::LoopHandle loop,
+base::async::Task<base::Result<PackageBuffer>> download_package(http::LoopHandle loop,
                                                                 const AvailableUpdate& update,
                                                                 ProgressObserver on_progress,
                                                                 FinishObserver on_finish);
 
 // The same with a size limit of the caller's choosing.
-base::async::Task<base::Result<PackageBuffer>> download_package(base::http::LoopHandle loop,
+base::async::Task<base::Result<PackageBuffer>> download_package(http::LoopHandle loop,
                                                                 const AvailableUpdate& update,
                                                                 ProgressObserver on_progress,
                                                                 FinishObserver on_finish,
@@ -43,14 +43,14 @@ base::async::Task<base::Result<PackageBuffer>> download_package(base::http::Loop
 
 // The same, telling `on_received` the package's bytes as they land.
 base::async::Task<base::Result<PackageBuffer>> download_package(
-    base::http::LoopHandle loop, const AvailableUpdate& update, ProgressObserver on_progress,
+    http::LoopHandle loop, const AvailableUpdate& update, ProgressObserver on_progress,
     FinishObserver on_finish, std::size_t limit, ReceivedObserver on_received);
 
 // The package download followed by its signature check against `pubkey_base64`, with the
 // texts and in the order of download_package() and verify_signature(); nothing else happens.
 // A pre-hashed signature's hash is computed while the package arrives.
 base::async::Task<base::Result<PackageBuffer>> download_verified_package(
-    base::http::LoopHandle loop, const AvailableUpdate& update, std::string pubkey_base64,
+    http::LoopHandle loop, const AvailableUpdate& update, std::string pubkey_base64,
     bool require_signed_version);
 
 }  // namespace ventarol::update

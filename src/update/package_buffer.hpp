@@ -3,9 +3,11 @@
 // The in-memory buffer that receives an update package while it downloads.
 //
 // A doubling vector peaks near twice the package size (old and new block both alive during the
-// copy). This buffer instead reserves one contiguous range of address space for the largest
-// accepted package and makes pages usable as data arrives: the data never moves, growing never
-// copies, and resident memory stays close to the package size.
+// copy). This buffer instead lies in one contiguous range of addresses, reserved for the largest
+// accepted package, that fills as data arrives (platform::AppendOnlyMemory): the data never
+// moves, growing never copies, and resident memory stays close to the package size. Once the
+// download has ended the buffer is sealed, so the bytes the signature check reads are the bytes
+// handed to the installer.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +15,7 @@
 #include <utility>
 
 #include "base/error.hpp"
-#include "platform/reserved_memory.hpp"
+#include "platform/append_only_memory.hpp"
 
 namespace ventarol::update {
 
@@ -23,18 +25,15 @@ class PackageBuffer {
     static constexpr std::size_t kDefaultLimit = std::size_t{1} << 30;
 
     // An empty buffer that can grow to `limit` bytes. Fails with the operating system's text
-    // when the address range cannot be reserved.
+    // when the memory cannot be set up.
     static base::Result<PackageBuffer> make(std::size_t limit = kDefaultLimit);
 
     PackageBuffer() = default;  // empty, with a limit of 0
     // A moved-from buffer is empty with a limit of 0.
     PackageBuffer(PackageBuffer&& other) noexcept
-        : memory_(std::move(other.memory_)),
-          size_(std::exchange(other.size_, 0)),
-          limit_(std::exchange(other.limit_, 0)) {}
+        : memory_(std::move(other.memory_)), limit_(std::exchange(other.limit_, 0)) {}
     PackageBuffer& operator=(PackageBuffer&& other) noexcept {
         memory_ = std::move(other.memory_);
-        size_ = std::exchange(other.size_, 0);
         limit_ = std::exchange(other.limit_, 0);
         return *this;
     }
@@ -46,17 +45,19 @@ class PackageBuffer {
     // system refuses more memory.
     base::Result<void> append(std::span<const std::uint8_t> piece);
 
+    // No appends from now on; fails with the operating system's text.
+    base::Result<void> seal();
+
     const std::uint8_t* data() const { return memory_.data(); }
-    std::size_t size() const { return size_; }
+    std::size_t size() const { return memory_.size(); }
     std::size_t limit() const { return limit_; }
-    std::span<const std::uint8_t> span() const { return {memory_.data(), size_}; }
+    std::span<const std::uint8_t> span() const { return {memory_.data(), memory_.size()}; }
 
   private:
-    PackageBuffer(platform::ReservedMemory memory, std::size_t limit)
+    PackageBuffer(platform::AppendOnlyMemory memory, std::size_t limit)
         : memory_(std::move(memory)), limit_(limit) {}
 
-    platform::ReservedMemory memory_;
-    std::size_t size_ = 0;
+    platform::AppendOnlyMemory memory_;
     std::size_t limit_ = 0;
 };
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "base/async/thread_pool.hpp"
-#include "base/http/io_loop.hpp"
+#include "http/io_loop.hpp"
 #include "test_support/app_double.hpp"
 #include "test_support/minisign_keys.hpp"
 #include "test_support/test_server.hpp"
@@ -136,7 +136,7 @@ class DispatcherTest : public ::testing::Test {
     Installed installed_;
     bool install_succeeds_ = false;
     base::async::ThreadPool pool{2};
-    base::http::IoLoop loop{pool};
+    http::IoLoop loop{pool};
     Dispatcher dispatcher{pool, loop, environment()};
 };
 

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "base/async/thread_pool.hpp"
-#include "base/http/io_loop.hpp"
 #include "commands/dispatcher.hpp"
+#include "http/io_loop.hpp"
 #include "test_support/hostile.hpp"
 #include "test_support/minisign_keys.hpp"
 #include "test_support/test_server.hpp"
@@ -39,7 +39,7 @@ struct Runtime {
         : dispatcher{pool, *loop, std::move(environment)} {}
 
     base::async::ThreadPool pool{2};
-    std::unique_ptr<base::http::IoLoop> loop = std::make_unique<base::http::IoLoop>(pool);
+    std::unique_ptr<http::IoLoop> loop = std::make_unique<http::IoLoop>(pool);
     commands::Dispatcher dispatcher;
 };
 

@@ -12,8 +12,8 @@
 #include "base/async/task.hpp"
 #include "base/async/thread_pool.hpp"
 #include "base/base64.hpp"
-#include "base/http/io_loop.hpp"
 #include "commands/dispatcher.hpp"
+#include "http/io_loop.hpp"
 #include "test_support/hostile.hpp"
 #include "test_support/minisign_keys.hpp"
 #include "test_support/test_server.hpp"
@@ -131,7 +131,7 @@ class HostileServerTest : public ::testing::Test {
     RecordingOs os_;
     std::size_t seen_requests_ = server_->requests().size();
     base::async::ThreadPool pool_{2};
-    base::http::IoLoop loop_{pool_};
+    http::IoLoop loop_{pool_};
     commands::Dispatcher dispatcher_{
         pool_, loop_, [this] {
             commands::UpdateEnvironment environment;

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "base/async/task.hpp"
-#include "base/http/client.hpp"
-#include "base/http/io_loop.hpp"
+#include "http/client.hpp"
+#include "http/io_loop.hpp"
 #include "test_support/test_server.hpp"
 
 namespace ventarol::update {
@@ -106,7 +106,7 @@ class CheckTest : public ::testing::Test {
     static inline std::unique_ptr<TestServer> server_;
     std::size_t first_request_ = 0;
     base::async::ThreadPool pool{2};
-    base::http::IoLoop loop{pool};
+    http::IoLoop loop{pool};
 };
 
 // The text that the check gives, or "no update" / "update VERSION".
@@ -167,7 +167,7 @@ TEST_F(CheckTest, ConnectionErrorsAreRememberedAcrossOtherFailures) {
     auto result = check(updater_for({kUnreachable, url("/500")}));
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().text,
-              std::string{base::http::kSendError} + " for url (" + kUnreachable + ")");
+              std::string{http::kSendError} + " for url (" + kUnreachable + ")");
 }
 
 TEST_F(CheckTest, RefusesARedirectFromHttpsToHttp) {

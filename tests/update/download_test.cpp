@@ -13,7 +13,7 @@
 #include "base/async/task.hpp"
 #include "base/async/thread_pool.hpp"
 #include "base/base64.hpp"
-#include "base/http/io_loop.hpp"
+#include "http/io_loop.hpp"
 #include "test_support/environment.hpp"
 #include "test_support/test_server.hpp"
 
@@ -73,7 +73,7 @@ class DownloadTest : public ::testing::Test {
 
     std::unique_ptr<test_support::TemporaryFolder> tmp_;
     base::async::ThreadPool pool_{2};
-    base::http::IoLoop loop_{pool_};
+    http::IoLoop loop_{pool_};
 };
 
 TEST_F(DownloadTest, ReceivesTheWholeBodyWithItsHeadersAndReportsProgress) {

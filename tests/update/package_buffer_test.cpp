@@ -5,6 +5,8 @@
 #include <numeric>
 #include <vector>
 
+#include "platform/reserved_memory.hpp"
+
 namespace ventarol::update {
 namespace {
 
@@ -79,6 +81,20 @@ TEST(PackageBuffer, MovesWithoutCopying) {
     EXPECT_EQ(assigned.data(), data);
     EXPECT_EQ(assigned.size(), 100u);
     EXPECT_TRUE(moved.span().empty());
+}
+
+// Once the download has ended the buffer is sealed: the bytes the signature check reads are the
+// bytes handed to the installer.
+TEST(PackageBuffer, SealedRefusesAppendsAndKeepsItsBytes) {
+    auto buffer = PackageBuffer::make(1 << 20);
+    ASSERT_TRUE(buffer.has_value());
+    const auto bytes = pattern(5000, 7);
+    ASSERT_TRUE(buffer->append(bytes).has_value());
+    ASSERT_TRUE(buffer->seal().has_value()) << buffer->seal().error().text;
+
+    EXPECT_FALSE(buffer->append(pattern(10, 1)).has_value());
+    EXPECT_EQ(buffer->size(), bytes.size());
+    EXPECT_TRUE(std::ranges::equal(buffer->span(), bytes));
 }
 
 }  // namespace

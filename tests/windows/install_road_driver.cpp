@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "base/async/thread_pool.hpp"
-#include "base/http/io_loop.hpp"
 #include "commands/dispatcher.hpp"
+#include "http/io_loop.hpp"
 #include "platform/windows/wide.hpp"
 #include "shell/app_handle.hpp"
 #include "shell/command.hpp"
@@ -44,7 +44,7 @@ int main() {
     test_support::Answers answers;
 
     base::async::ThreadPool pool{2};
-    base::http::IoLoop loop{pool};
+    http::IoLoop loop{pool};
     const commands::Dispatcher dispatcher{pool, loop};
     shell::CommandCall call{.name = std::string{commands::kInstallCommand},
                             .arguments = "{}",

@@ -7,8 +7,8 @@
 #include "arguments.hpp"
 #include "base/async/task.hpp"
 #include "base/async/thread_pool.hpp"
-#include "base/http/io_loop.hpp"
 #include "client.hpp"
+#include "http/io_loop.hpp"
 #include "subcommands.hpp"
 
 namespace ventarol::release_tool {
@@ -46,7 +46,7 @@ int run_check(std::span<const std::string_view> args) {
     }
 
     base::async::ThreadPool pool{1};
-    base::http::IoLoop loop{pool};
+    http::IoLoop loop{pool};
     auto result = base::async::block_on(update::check_for_update(*ready, loop));
     if (!result) {
         return fail(result.error());

@@ -9,12 +9,11 @@
 #include "base/async/task.hpp"
 #include "base/async/thread_pool.hpp"
 #include "base/base64.hpp"
-#include "base/http/io_loop.hpp"
 #include "client.hpp"
+#include "http/io_loop.hpp"
 #include "subcommands.hpp"
 #include "update/check.hpp"
 #include "update/download.hpp"
-#include "update/signature.hpp"
 
 namespace ventarol::release_tool {
 
@@ -75,7 +74,7 @@ int run_preflight(std::span<const std::string_view> args) {
     }
 
     base::async::ThreadPool pool{1};
-    base::http::IoLoop loop{pool};
+    http::IoLoop loop{pool};
     auto found = base::async::block_on(update::check_for_update(*ready, loop));
     if (!found) {
         return fail(found.error());
@@ -86,16 +85,12 @@ int run_preflight(std::span<const std::string_view> args) {
     }
     const update::AvailableUpdate& update = **found;
 
-    auto package = base::async::block_on(update::download_package(
-        loop, update, [](std::size_t, std::optional<std::uint64_t>) {}, [] {}));
+    // The install command's own download and signature check.
+    const update::UpdaterConfig& config = update.installer.config;
+    auto package = base::async::block_on(update::download_verified_package(
+        loop, update, config.pubkey, config.require_signed_version));
     if (!package) {
         return fail(package.error());
-    }
-    const update::UpdaterConfig& config = update.installer.config;
-    auto verified = update::verify_signature(package->span(), update.signature, config.pubkey,
-                                             update.version, config.require_signed_version);
-    if (!verified) {
-        return fail(verified.error());
     }
 
     if (auto out = parsed->value("out")) {

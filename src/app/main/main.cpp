@@ -6,8 +6,8 @@
 #include "app/setup_hook.hpp"
 #include "app/startup.hpp"
 #include "base/async/thread_pool.hpp"
-#include "base/http/io_loop.hpp"
 #include "commands/dispatcher.hpp"
+#include "http/io_loop.hpp"
 #include "platform/process_exit.hpp"
 #include "settings/build_config.hpp"
 #include "settings/context.hpp"
@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     shell::gtk::prepare_engine_process(shell::engine_options(app::kMainWindowEngineArguments));
     // The task runtime of the update commands lives as long as the process.
     base::async::ThreadPool pool;
-    base::http::IoLoop io_loop{pool};
+    http::IoLoop io_loop{pool};
     const int status = app::start(app::StartupPieces{
         .backend = shell::gtk::backend(std::vector<std::string>(argv, argv + argc),
                                        std::string{settings::build_config::kSiteHost}),

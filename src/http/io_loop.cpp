@@ -1,0 +1,199 @@
+#include "http/io_loop.hpp"
+
+#include <utility>
+
+#include "http/loop_core.hpp"
+#include "http/transfer.hpp"
+
+namespace ventarol::http {
+
+namespace detail {
+
+namespace {
+// How long the I/O thread sleeps at most when nothing happens; commands wake it earlier.
+constexpr int kPollMillis = 1000;
+}  // namespace
+
+LoopCore::LoopCore(base::async::ThreadPool& pool) : pool_(pool) {}
+
+LoopCore::~LoopCore() = default;
+
+bool LoopCore::start(std::shared_ptr<Transfer> transfer) {
+    return submit(Op::start, std::move(transfer));
+}
+bool LoopCore::unpause(std::shared_ptr<Transfer> transfer) {
+    return submit(Op::unpause, std::move(transfer));
+}
+bool LoopCore::cancel(std::shared_ptr<Transfer> transfer) {
+    return submit(Op::cancel, std::move(transfer));
+}
+
+bool LoopCore::submit(Op op, std::shared_ptr<Transfer> transfer) {
+    std::lock_guard lock(mutex_);
+    if (stopping_) {
+        return false;
+    }
+    commands_.push_back(Command{op, std::move(transfer)});
+    wake();
+    return true;
+}
+
+void LoopCore::stop() {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    wake();
+}
+
+void LoopCore::wake() {
+    if (multi_) {
+        api_->multi_wakeup(multi_.get());
+    } else {
+        first_command_.notify_one();
+    }
+}
+
+// The multi handle is made when the first command comes, not with the loop: a run of the program
+// that makes no request never loads libcurl. The command's transfer was built from the loaded
+// table, so libcurl is set up by then.
+bool LoopCore::start_multi() {
+    {
+        std::unique_lock lock(mutex_);
+        first_command_.wait(lock, [this] { return stopping_ || !commands_.empty(); });
+        if (stopping_) {
+            return false;
+        }
+    }
+    const auto api = curl_api();
+    MultiHandle multi(api ? (*api)->multi_init() : nullptr, {api ? *api : nullptr});
+    std::lock_guard lock(mutex_);
+    if (!multi) {
+        stopping_ = true;  // every later request fails at once
+        return false;
+    }
+    api_ = *api;
+    multi_ = std::move(multi);
+    return true;
+}
+
+bool LoopCore::take_commands(std::vector<Command>& into) {
+    std::lock_guard lock(mutex_);
+    into.swap(commands_);
+    return !stopping_;
+}
+
+void LoopCore::run() {
+    if (!start_multi()) {
+        std::vector<Command> queued;
+        take_commands(queued);
+        fail_everything(queued);
+        return;
+    }
+    std::vector<Command> commands;
+    while (take_commands(commands)) {
+        for (const auto& command : commands) {
+            apply(command);
+        }
+        commands.clear();
+
+        int running = 0;
+        CURLMcode code = api_->multi_perform(multi_.get(), &running);
+        finish_completed();
+        resume_ready(false);
+        if (code == CURLM_OK) {
+            code = api_->multi_poll(multi_.get(), nullptr, 0, kPollMillis, nullptr);
+        }
+        if (code != CURLM_OK) {
+            // The multi handle is broken (out of memory, a failed wake-up socket...): trying again
+            // would spin. The loop ends as if stopped: what is in flight or queued fails, and so
+            // does every later request.
+            stop();
+            take_commands(commands);
+            break;
+        }
+    }
+    fail_everything(commands);
+}
+
+void LoopCore::apply(const Command& command) {
+    CURL* easy = command.transfer->easy();
+    switch (command.op) {
+        case Op::start:
+            if (const auto added = api_->multi_add_handle(multi_.get(), easy); added != CURLM_OK) {
+                command.transfer->on_done(CURLE_FAILED_INIT);
+                return;
+            }
+            active_.emplace(easy, command.transfer);
+            return;
+        case Op::unpause:
+            if (active_.contains(easy)) {
+                api_->easy_pause(easy, CURLPAUSE_CONT);
+            }
+            return;
+        case Op::cancel:
+            if (active_.erase(easy) > 0) {
+                api_->multi_remove_handle(multi_.get(), easy);
+            }
+            return;
+    }
+}
+
+void LoopCore::finish_completed() {
+    int left = 0;
+    while (CURLMsg* message = api_->multi_info_read(multi_.get(), &left)) {
+        if (message->msg != CURLMSG_DONE) {
+            continue;
+        }
+        CURL* easy = message->easy_handle;
+        const CURLcode result = message->data.result;
+        const auto found = active_.find(easy);
+        if (found == active_.end()) {
+            continue;
+        }
+        auto transfer = std::move(found->second);
+        active_.erase(found);
+        api_->multi_remove_handle(multi_.get(), easy);
+        transfer->on_done(result);
+    }
+}
+
+// The loop is stopping: whatever is still in flight or queued ends with an error.
+void LoopCore::fail_everything(std::vector<Command>& queued) {
+    for (auto& [easy, transfer] : active_) {
+        api_->multi_remove_handle(multi_.get(), easy);
+        transfer->on_done(CURLE_ABORTED_BY_CALLBACK);
+    }
+    active_.clear();
+    for (const auto& command : queued) {
+        if (command.op == Op::start) {
+            command.transfer->on_done(CURLE_ABORTED_BY_CALLBACK);
+        }
+    }
+    queued.clear();
+    resume_ready(true);
+}
+
+// A coroutine resumed here may start or drop requests; that only queues commands, so ready_ is
+// not touched while it runs.
+void LoopCore::resume_ready(bool stopping) {
+    std::vector<Ready> ready;
+    ready.swap(ready_);
+    for (const auto& [waiting, on_io_thread] : ready) {
+        if (on_io_thread && !stopping) {
+            waiting.resume();
+        } else {
+            pool_.post([waiting] { waiting.resume(); });
+        }
+    }
+}
+
+}  // namespace detail
+
+IoLoop::IoLoop(base::async::ThreadPool& pool)
+    : core_(std::make_shared<detail::LoopCore>(pool)), thread_([core = core_] { core->run(); }) {}
+
+IoLoop::~IoLoop() {
+    core_->stop();
+    thread_.join();
+}
+
+}  // namespace ventarol::http
