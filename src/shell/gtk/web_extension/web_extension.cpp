@@ -4,6 +4,9 @@
 
 #include <webkit2/webkit-web-extension.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,6 +19,26 @@ using ventarol::shell::gtk::kStoppedAddress;
 using ventarol::shell::gtk::kStoppedUri;
 
 constexpr char kSiteHostKey[] = "ventarol-site-host";
+constexpr char kGuardKey[] = "ventarol-top-documents";
+
+// What the extension keeps for one page: the site host, and the addresses the page's top
+// document was last requested from, so that each hop of a redirect is known as the top
+// document's whatever the engine has made of the frame's address by then.
+struct PageGuard {
+    static constexpr std::size_t kKept = 16;
+    const std::string* site_host;
+    std::deque<std::string> top_documents;
+
+    bool was_top_document(std::string_view address) const {
+        return std::ranges::find(top_documents, address) != top_documents.end();
+    }
+    void top_document(std::string address) {
+        if (top_documents.size() == kKept) {
+            top_documents.pop_front();
+        }
+        top_documents.push_back(std::move(address));
+    }
+};
 constexpr char kFetchDestination[] = "Sec-Fetch-Dest";
 
 struct GUriUnref {
@@ -58,10 +81,20 @@ bool is_top_document(WebKitWebPage* page, WebKitURIRequest* request,
 }
 
 gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request,
-                         WebKitURIResponse* redirected, gpointer site_host) {
+                         WebKitURIResponse* redirected, gpointer data) {
+    auto& guard = *static_cast<PageGuard*>(data);
     const char* address = webkit_uri_request_get_uri(request);
-    if (address == nullptr || !refused(address, *static_cast<const std::string*>(site_host)) ||
-        !is_top_document(page, request, redirected)) {
+    if (address == nullptr) {
+        return FALSE;
+    }
+    const char* from = redirected != nullptr ? webkit_uri_response_get_uri(redirected) : nullptr;
+    const bool top = (from != nullptr && guard.was_top_document(from)) ||
+                     is_top_document(page, request, redirected);
+    if (!top) {
+        return FALSE;
+    }
+    guard.top_document(address);
+    if (!refused(address, *guard.site_host)) {
         return FALSE;
     }
     webkit_web_page_send_message_to_view(
@@ -72,7 +105,13 @@ gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request,
 }
 
 void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer site_host) {
-    g_signal_connect(page, "send-request", G_CALLBACK(on_send_request), site_host);
+    auto guard = std::make_unique<PageGuard>();
+    guard->site_host = static_cast<const std::string*>(site_host);
+    PageGuard* kept = guard.get();
+    g_object_set_data_full(G_OBJECT(page), kGuardKey, guard.release(), [](gpointer data) {
+        std::unique_ptr<PageGuard>{static_cast<PageGuard*>(data)};
+    });
+    g_signal_connect(page, "send-request", G_CALLBACK(on_send_request), kept);
 }
 
 }  // namespace
