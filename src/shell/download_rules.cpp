@@ -123,6 +123,17 @@ std::string document_name(std::string_view suggested, std::string_view address) 
     return download_file_name(base::percent_decode(path.substr(path.rfind('/') + 1)));
 }
 
+std::string asking_host(std::string_view address) {
+    auto url = base::Url::parse(address);
+    if (url && url->scheme() == "blob") {
+        url = base::Url::parse(url->path());
+    }
+    if (!url || !url->host()) {
+        return {};
+    }
+    return std::string{*url->host()};
+}
+
 std::string numbered_name(const std::string& name, unsigned number) {
     const auto dot = extension_start(name);
     const auto stem = dot == std::string::npos ? name : name.substr(0, dot);

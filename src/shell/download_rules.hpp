@@ -43,6 +43,10 @@ inline constexpr std::size_t kMaxNameBytes = 200;
 // download_file_name cleans it.
 std::string document_name(std::string_view suggested, std::string_view address);
 
+// The host that asked for a download of `address`: its own, or for a blob the host of the page
+// that made it; empty when it names none (data:).
+std::string asking_host(std::string_view address);
+
 // `name` with " (N)" before its extension: "relatorio.pdf", 1 -> "relatorio (1).pdf".
 std::string numbered_name(const std::string& name, unsigned number);
 

@@ -11,6 +11,7 @@ namespace ventarol::shell {
 namespace {
 
 constexpr std::string_view kBlankPage = "about:blank";
+constexpr std::string_view kPdfViewerScheme = "webkit-pdfjs-viewer";
 
 bool is_web(const base::Url& url) {
     return url.scheme() == "http" || url.scheme() == "https";
@@ -100,8 +101,14 @@ WebAnswer download(const base::Url& url, const WebRequest& request, const WebRul
     if (!page || !rules.downloads_from || !rules.downloads_from(*page)) {
         return WebAnswer::refuse_download;
     }
-    const bool own =
-        request.top_frame ? may_show(url, rules.navigation) : same_origin_download(url, *page);
+    bool own = false;
+    if (request.top_frame) {
+        own = may_show(url, rules.navigation);
+    } else if (is_pdf_viewer_blob(url.href())) {
+        own = request.showing_pdf;  // the viewer's copy of the PDF the page is
+    } else {
+        own = same_origin_download(url, *page);
+    }
     return own ? WebAnswer::keep_download : WebAnswer::refuse_download;
 }
 
@@ -137,6 +144,15 @@ WebAnswer permission(const base::Url& url, const WebRequest& request, const WebR
 bool top_frame_may_show(std::string_view address, const NavigationHandler& navigation) {
     const auto url = base::Url::parse(address);
     return url ? may_show(*url, navigation) : !navigation;
+}
+
+bool is_pdf_viewer_blob(std::string_view address) {
+    const auto url = base::Url::parse(address);
+    if (!url || url->scheme() != "blob") {
+        return false;
+    }
+    const auto origin = blob_origin(*url);
+    return origin && origin->scheme() == kPdfViewerScheme;
 }
 
 WebAnswer decide(const WebRequest& request, const WebRules& rules) {

@@ -19,8 +19,9 @@
 //   navigation rule says, since the engine lets no frame of another host move the top frame
 //   without one.
 // - A download is kept when the page that asked may download and the download is that page's
-//   own: its top document arriving as a file (an address the top frame may show), or an address
-//   of the page's origin (a blob made there included).
+//   own: its top document arriving as a file (an address the top frame may show), an address of
+//   the page's origin (a blob made there included), or, for a PDF the page shows, the copy the
+//   engine's PDF viewer saves.
 // - A permission (notifications, the clipboard, location, camera, microphone) is asked of the
 //   user only for the top frame's document, when it is a page of the site over https; a kind the
 //   user already answered is answered again without a question. Any other document is refused
@@ -63,8 +64,11 @@ struct WebRequest {
     bool attachment = false;
     // response: the engine can show the body's type.
     bool mime_supported = true;
-    // download: the address the page that asked for it shows (a popup: its opener's).
+    // download: the address the page that asked for it shows (a popup that shows none: its
+    // opener's).
     std::string_view page;
+    // download: the page is a PDF, shown by the engine's viewer.
+    bool showing_pdf = false;
     // permission: what is asked for, and what the user answered about it before. `address` is
     // the asking document's, and `top_frame` says that it is the top frame's.
     PermissionKind permission = PermissionKind::none;
@@ -96,6 +100,9 @@ WebAnswer decide(const WebRequest& request, const WebRules& rules);
 // Whether the top frame may show `address`: always without a navigation rule; otherwise an
 // address the rule allows, or a blob: address whose origin it allows.
 bool top_frame_may_show(std::string_view address, const NavigationHandler& navigation);
+
+// Whether `address` is a blob the engine's PDF viewer made (its save button's download).
+bool is_pdf_viewer_blob(std::string_view address);
 
 // Whether a hand-out answer has used the user's input (the next one needs more input).
 constexpr bool uses_user_input(WebAnswer answer) {

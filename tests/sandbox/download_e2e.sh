@@ -8,11 +8,14 @@
 #   attribute  the same for a link with a `download` attribute naming the file
 #   blob    the same for a blob the page made from the site's file and saved through a detached
 #           link with a `download` attribute
+#   blank_target  the same for a click on a link with target="_blank" to the file: the download
+#           is the site page's; the window that link opened goes at once, leaving one window
+#   window_open   the same for a click that runs window.open to the file
 #   broken  the site's server goes away halfway through such a download: nothing is left in
 #           the folder, under the file's name or any other
 #   frame   a frame from another host inside the site's page asks for an attachment, by a link
 #           it follows and by its own address, and saves a blob it made: nothing is written, in
-#           ~/Downloads or elsewhere
+#           ~/Downloads or elsewhere, and the strip says so
 #
 # Usage: download_e2e.sh PATH-TO-VENTAROL ROAD
 set -uo pipefail
@@ -48,6 +51,8 @@ case $road in
 site) content='<a id="baixar" href="/relatorio.pdf">relatório</a>' ;;
 broken) content='<a id="baixar" href="/lento/relatorio.pdf">relatório</a>' ;;
 attribute) content='<a id="baixar" download="relatorio.pdf" href="/dados.bin">relatório</a>' ;;
+blank_target) content='<a id="alvo" target="_blank" href="/relatorio.pdf" style="display:block;width:100vw;height:90vh">relatório</a>' ;;
+window_open) content='<div id="alvo" style="width:100vw;height:90vh" onclick="window.open('"'"'/relatorio.pdf'"'"')">relatório</div>' ;;
 blob) content="<script>window.addEventListener('load', () => { $(blob_download /relatorio.pdf relatorio.pdf) });</script>" ;;
 frame) content="<iframe src=\"https://$other/quadro\"></iframe><iframe src=\"https://$other/arquivo.bin?direto\"></iframe>" ;;
 *)
@@ -94,7 +99,16 @@ keep() {
 mkdir -p "$out/downloads"
 finished() {
     case $road in
-    site | attribute | blob)
+    site | attribute | blob | blank_target | window_open)
+        if [ "$road" = blank_target ] || [ "$road" = window_open ]; then
+            if [ ! -f "$out/clicked" ]; then
+                grep -q $'^GET\t/report?name=altura&' "$SANDBOX_ACCESS_LOG" || return 1
+                xdotool mousemove --window "$(xdotool search --onlyvisible --name '^Ventarol$' | head -n1)" \
+                    300 300 click 1 && : >"$out/clicked"
+                return 1
+            fi
+            xdotool search --onlyvisible --class br.com.ventarol.app.desktop 2>/dev/null | wc -l >"$out/windows"
+        fi
         [ "$(stat -c %s "$downloads/relatorio (1).pdf" 2>/dev/null)" = "$size" ] || return 1
         grep -q $'^GET\t/report?name=altura-depois&' "$SANDBOX_ACCESS_LOG" || return 1
         if [ ! -f "$out/expected-open" ]; then
@@ -129,7 +143,10 @@ EOF
 run_program "$program" --site-host "$host" --extra-host "$other" --server-conf "$work/server.conf"
 
 case $road in
-site | attribute | blob)
+site | attribute | blob | blank_target | window_open)
+    [ "$road" = site ] || [ "$road" = attribute ] || [ "$road" = blob ] ||
+        check "one window is left ($(cat "$work/out/windows" 2>/dev/null))" \
+            test "$(cat "$work/out/windows" 2>/dev/null)" = 1
     check "the file landed whole as relatorio (1).pdf" \
         cmp "$work/site/relatorio.pdf" "$work/out/downloads/relatorio (1).pdf"
     check "the file already there is untouched" \
@@ -152,6 +169,10 @@ frame)
         "$(requests '/arquivo.bin?link' | wc -l)$(requests '/arquivo.bin?direto' | wc -l)$(requests '/arquivo.bin?blob' | wc -l)" = 111
     check "nothing was written" test "$(cat "$work/out/listing" 2>/dev/null)" = relatorio.pdf -a \
         -f "$work/out/elsewhere" -a ! -s "$work/out/elsewhere"
+    before=$(report "$host" altura)
+    after=$(report "$host" altura-depois)
+    check "the downloads strip said so ($before -> $after)" \
+        test -n "$before" -a -n "$after" -a "${after:-0}" -lt "${before:-0}"
     ;;
 esac
 check "the program kept running" test -f "$work/out/still-running"

@@ -3,6 +3,7 @@
 # the site serves inline, which the engine's viewer shows in the main window. One road per run:
 #   back    the notice bar's "Voltar" (Alt+V) brings the sign-in page back
 #   save    its "Salvar" (Alt+S) saves the PDF whole in ~/Downloads under its own name
+#   viewer_save  the viewer's own save button does too, under the PDF's name
 #   print   Ctrl+P at once, before anything in the viewer was clicked: printed to a file, the
 #           document comes out whole, its three pages, not the one page of the viewer's screen
 #
@@ -17,7 +18,7 @@ source "$here_dir/e2e_lib.sh"
 host=app.ventarol.com.br
 
 case $road in
-back | save | print) ;;
+back | save | viewer_save | print) ;;
 *)
     echo "unknown road: $road" >&2
     exit 2
@@ -59,6 +60,8 @@ finished() {
         case $road in
         back) xdotool mousemove --window "$(main)" 400 300 key alt+v ;;
         save) xdotool mousemove --window "$(main)" 400 300 key alt+s ;;
+        # The viewer's save button, at the right of its toolbar, under the notice bar.
+        viewer_save) xdotool mousemove --window "$(main)" 1229 62 click 1 ;;
         print) xdotool mousemove --window "$(main)" 400 300 key ctrl+p ;;
         esac
         step=acted
@@ -68,7 +71,7 @@ finished() {
     acted)
         case $road in
         back) [ "$(shown)" -ge 2 ] ;;
-        save) [ "$(stat -c %s "$HOME/Downloads/boleto.pdf" 2>/dev/null)" = "$(stat -c %s "$site/boleto.pdf")" ] &&
+        save | viewer_save) [ "$(stat -c %s "$HOME/Downloads/boleto.pdf" 2>/dev/null)" = "$(stat -c %s "$site/boleto.pdf")" ] &&
             cp "$HOME/Downloads/boleto.pdf" "$out/saved.pdf" ;;
         print)
             local dialog
@@ -106,7 +109,7 @@ run_program "$program" --site-host "$host" --server-conf "$work/server.conf"
 case $road in
 back) check "Voltar brought the sign-in page back" \
     test "$(reports | awk -F'\t' '$2 == "mostrada"' | wc -l)" -ge 2 ;;
-save) check "Salvar saved the PDF whole as boleto.pdf" cmp "$work/site/boleto.pdf" "$work/out/saved.pdf" ;;
+save | viewer_save) check "it saved the PDF whole as boleto.pdf" cmp "$work/site/boleto.pdf" "$work/out/saved.pdf" ;;
 print)
     check "the print came out with the document's three pages" \
         test "$(pdfinfo "$work/out/printed.pdf" 2>/dev/null | awk '/^Pages:/ { print $2 }')" = 3

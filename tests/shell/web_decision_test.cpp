@@ -64,6 +64,11 @@ WebRequest unsupported(WebRequest request) {
     return request;
 }
 
+WebRequest showing_pdf(WebRequest request) {
+    request.showing_pdf = true;
+    return request;
+}
+
 WebRequest on_page(WebRequest request, std::string_view page) {
     request.page = page;
     return request;
@@ -172,6 +177,15 @@ TEST(WebDecision, AnswersEveryRoadOfTheMainWindow) {
                  "https://outro.example/"),
          refuse_download},
         {"no page yet", on_page(request(download_started, site_blob), ""), refuse_download},
+        {"the PDF viewer's save of the PDF the site shows",
+         showing_pdf(request(download_started, "blob:webkit-pdfjs-viewer://pdfjs/9a1e")),
+         keep_download},
+        {"the PDF viewer's save without a PDF shown",
+         request(download_started, "blob:webkit-pdfjs-viewer://pdfjs/9a1e"), refuse_download},
+        {"the PDF viewer's save on a page that may not download",
+         showing_pdf(on_page(request(download_started, "blob:webkit-pdfjs-viewer://pdfjs/9a1e"),
+                             "https://outro.example/x.pdf")),
+         refuse_download},
 
         // The web process stopped the top frame's request.
         {"a redirect elsewhere", request(top_frame_stopped, "https://outro.example/"), hand_out},

@@ -51,6 +51,13 @@ TEST(DownloadRules, NamesADocumentAfterItsServerOrItsAddress) {
     }
 }
 
+TEST(DownloadRules, NamesTheHostThatAskedForADownload) {
+    EXPECT_EQ(asking_host("https://outro.example/a.bin"), "outro.example");
+    EXPECT_EQ(asking_host("blob:https://outro.example:8443/4f1c"), "outro.example");
+    EXPECT_EQ(asking_host("data:application/octet-stream,x"), "");
+    EXPECT_EQ(asking_host("not an address"), "");
+}
+
 TEST(CrashRule, ReloadsOnceThenAsksWhileCrashesFollowSoonAfter) {
     using namespace std::chrono_literals;
     CrashRule rule;

@@ -59,6 +59,18 @@ platform::OsResult<std::filesystem::path> move_to_free_name(const std::filesyste
         kNameTries);
 }
 
+constexpr std::string_view kRefusedPrefix = "Download recusado: ";
+constexpr std::string_view kAskedBy = ", pedido por ";
+
+std::string refused_text(const std::string& name, const std::string& host) {
+    std::string text = std::string{kRefusedPrefix} + name;
+    if (!host.empty()) {
+        text += kAskedBy;
+        text += host;
+    }
+    return text + ".";
+}
+
 void clear_children(GtkWidget* container) {
     const GListPtr children{gtk_container_get_children(GTK_CONTAINER(container))};
     for (GList* child = children.get(); child != nullptr; child = child->next) {
@@ -80,6 +92,9 @@ struct WindowDownloads::Active {
     GtkWidget* progress = nullptr;
     bool failed = false;
     bool ended = false;
+    bool refused = false;
+    std::string forced_name;  // the name the window gives it, if any
+    std::string asked_by;     // for a refused one: the host that asked, if known
     // The download's signals and the row's buttons'; after `download`, so they go first.
     SignalConnections signals;
 
@@ -93,10 +108,11 @@ struct WindowDownloads::Active {
 };
 
 WindowDownloads::WindowDownloads(WebContext& context, WebKitWebView* view, WindowLayout& chrome,
-                                 Acceptance accepts)
+                                 Acceptance accepts, Adopter adopter)
     : chrome_(chrome),
       folder_(context.download_folder()),
       accepts_(std::move(accepts)),
+      adopter_(std::move(adopter)),
       route_(
           context.route_downloads(view, [this](WebKitDownload* download) { started(download); })) {}
 
@@ -121,19 +137,27 @@ void WindowDownloads::started(WebKitDownload* download) {
     if (top_frame_response) {
         --expected_;
     }
-    const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
-    if (!accepts_(uri != nullptr ? uri : "", top_frame_response)) {
-        webkit_download_cancel(download);
-        return;
-    }
-    keep(download);
+    WindowDownloads* adopter = adopter_ ? adopter_() : nullptr;
+    (adopter != nullptr ? *adopter : *this).judge(download, top_frame_response);
 }
 
-void WindowDownloads::keep(WebKitDownload* download) {
+void WindowDownloads::judge(WebKitDownload* download, bool top_frame_response) {
+    const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
+    auto verdict = accepts_(uri != nullptr ? uri : "", top_frame_response);
+    if (!verdict.keep) {
+        webkit_download_cancel(download);
+        refused(uri != nullptr ? uri : "");
+        return;
+    }
+    keep(download, std::move(verdict.name));
+}
+
+void WindowDownloads::keep(WebKitDownload* download, std::string name) {
     auto& active = *active_.emplace_back(std::make_unique<Active>());
     active.owner = this;
     active.download = g_ref(download);
     active.name = kSomeFile;
+    active.forced_name = std::move(name);
     active.row = chrome_.add_download_row();
     active.label = gtk_label_new(nullptr);
     gtk_label_set_ellipsize(GTK_LABEL(active.label), PANGO_ELLIPSIZE_MIDDLE);
@@ -150,11 +174,25 @@ void WindowDownloads::keep(WebKitDownload* download) {
     active.signals.connect(download, "finished", G_CALLBACK(Active::on_finished), &active);
 }
 
+// A refused download says so: one line, with the file's name and the host that asked.
+void WindowDownloads::refused(std::string_view uri) {
+    auto& active = *active_.emplace_back(std::make_unique<Active>());
+    active.owner = this;
+    active.ended = true;
+    active.refused = true;
+    active.name = document_name("", uri);
+    active.asked_by = asking_host(uri);
+    active.row = chrome_.add_download_row();
+    active.show_end();
+}
+
 gboolean WindowDownloads::Active::on_decide(WebKitDownload* download, const char* suggested,
                                             gpointer self) {
     auto& active = *static_cast<Active*>(self);
     active.folder = active.owner->folder_;
-    active.name = download_file_name(suggested != nullptr ? suggested : "");
+    active.name = !active.forced_name.empty()
+                      ? active.forced_name
+                      : download_file_name(suggested != nullptr ? suggested : "");
     gtk_label_set_text(GTK_LABEL(active.label), (kDownloading + active.name).c_str());
     // Made when missing with the mode the user's folders usually have.
     std::error_code ignored;
@@ -208,11 +246,13 @@ void WindowDownloads::Active::on_finished(WebKitDownload*, gpointer self) {
 
 void WindowDownloads::Active::show_end() {
     clear_children(row);
-    const auto text = failed ? kFailedPrefix + name + "." : saved.filename().string() + kDownloaded;
+    const auto text = refused  ? refused_text(name, asked_by)
+                      : failed ? kFailedPrefix + name + "."
+                               : saved.filename().string() + kDownloaded;
     label = gtk_label_new(text.c_str());
     gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_MIDDLE);
     gtk_box_pack_start(GTK_BOX(row), label, FALSE, FALSE, 0);
-    if (!failed) {
+    if (!failed && !refused) {
         GtkWidget* open = gtk_button_new_with_label(kOpen);
         GtkWidget* show = gtk_button_new_with_label(kShowInFolder);
         signals.connect(open, "clicked", G_CALLBACK(+[](GtkButton*, gpointer self) {

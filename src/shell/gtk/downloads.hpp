@@ -21,13 +21,21 @@ namespace ventarol::shell::gtk {
 
 class WindowDownloads {
   public:
-    // Whether the window keeps a download of `uri`; `top_frame_response` tells that it is the
-    // top frame's own document arriving as a file.
-    using Acceptance = std::function<bool(const char* uri, bool top_frame_response)>;
+    // What the window says of a download of `uri`: kept, under `name` when it gives one (else
+    // the name the server suggests), or refused. `top_frame_response` tells that it is the top
+    // frame's own document arriving as a file.
+    struct Verdict {
+        bool keep = false;
+        std::string name;
+    };
+    using Acceptance = std::function<Verdict(const char* uri, bool top_frame_response)>;
+    // The downloads of another window that takes this one's instead (a popup that shows no page
+    // hands its downloads to its opener); null when this window keeps its own.
+    using Adopter = std::function<WindowDownloads*()>;
 
     // The downloads `view` starts come here through `context`, while this lives.
     WindowDownloads(WebContext& context, WebKitWebView* view, WindowLayout& chrome,
-                    Acceptance accepts);
+                    Acceptance accepts, Adopter adopter = {});
     WindowDownloads(const WindowDownloads&) = delete;
     WindowDownloads& operator=(const WindowDownloads&) = delete;
     // Cancels what is still downloading; its temporary file goes.
@@ -40,17 +48,22 @@ class WindowDownloads {
     // Whether a download is still under way.
     bool running() const;
 
-    // A download of this window's view has started: kept, or cancelled.
+    // A download of this window's view has started: kept, handed to the adopter, or cancelled.
     void started(WebKitDownload* download);
+    // Judges a download by this window's page: kept here, or cancelled with a line in the strip
+    // that names the file and the host that asked.
+    void judge(WebKitDownload* download, bool top_frame_response);
 
     struct Active;
 
   private:
-    void keep(WebKitDownload* download);
+    void keep(WebKitDownload* download, std::string name);
+    void refused(std::string_view uri);
 
     WindowLayout& chrome_;
     std::filesystem::path folder_;
     Acceptance accepts_;
+    Adopter adopter_;
     unsigned expected_ = 0;
     std::list<std::unique_ptr<Active>> active_;
     WebContext::DownloadRoute route_;

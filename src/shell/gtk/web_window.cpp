@@ -199,10 +199,12 @@ void WebWindow::make_parts() {
                                                    .page_lost = [this] { page_lost(); }});
     actions_ = std::make_unique<BrowserActions>(GTK_WINDOW(window_), view_, *layout_,
                                                 [this] { return showing_pdf_; });
-    downloads_.emplace(*services_.web_context, view_, *layout_,
-                       [this](const char* uri, bool top_frame_response) {
-                           return accepts_download(uri, top_frame_response);
-                       });
+    downloads_.emplace(
+        *services_.web_context, view_, *layout_,
+        [this](const char* uri, bool top_frame_response) {
+            return accepts_download(uri, top_frame_response);
+        },
+        [this] { return downloads_adopter(); });
 }
 
 void WebWindow::connect_signals(bool popup) {
@@ -331,14 +333,33 @@ void WebWindow::destroyed() {
 // The engine does not say which frame started a download: it is the top frame's when its
 // response became one (top_frame_response), else the page's own when its address has the top
 // page's origin, which a frame from another host cannot give it.
-bool WebWindow::accepts_download(const char* uri, bool top_frame_response) const {
+WindowDownloads::Verdict WebWindow::accepts_download(const char* uri,
+                                                     bool top_frame_response) const {
     const WebRequest request{
         .address = uri,
         .signal = WebSignal::download_started,
         .top_frame = top_frame_response,
         .page = committed_uri_,
+        .showing_pdf = showing_pdf_,
     };
-    return decide(request, decisions_->rules()) == WebAnswer::keep_download;
+    if (decide(request, decisions_->rules()) != WebAnswer::keep_download) {
+        return {};
+    }
+    // The viewer's own save names its copy "document.pdf": it is the PDF the window shows.
+    return {.keep = true, .name = is_pdf_viewer_blob(uri) ? pdf_name_ : std::string{}};
+}
+
+WindowDownloads* WebWindow::downloads_adopter() {
+    const auto opener = opener_.lock();
+    if (shown_a_page() || !opener || !opener->downloads_) {
+        return nullptr;
+    }
+    services_.main_thread->post([weak = weak_from_this()] {
+        if (auto empty = weak.lock(); empty && !empty->shown_a_page()) {
+            empty->close();
+        }
+    });
+    return &*opener->downloads_;
 }
 
 void WebWindow::on_realize(GtkWidget* widget, gpointer self) {
@@ -416,9 +437,8 @@ void WebWindow::offer_pdf_actions() {
                            const GObjectPtr<WebKitDownload> download{
                                webkit_web_view_download_uri(view_, committed_uri_.c_str())};
                        }});
-    layout_->notice(std::string{kPdfText} +
-                        document_name(suggested != nullptr ? suggested : "", committed_uri_),
-                    std::move(buttons));
+    pdf_name_ = document_name(suggested != nullptr ? suggested : "", committed_uri_);
+    layout_->notice(std::string{kPdfText} + pdf_name_, std::move(buttons));
 }
 
 gboolean WebWindow::on_message(WebKitUserContentManager*, JSCValue* message,

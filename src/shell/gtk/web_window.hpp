@@ -90,7 +90,10 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
     std::shared_ptr<WebWindow> open_popup();
     // Whether the window has shown a page other than an empty one.
     bool shown_a_page() const { return !committed_uri_.empty() && committed_uri_ != "about:blank"; }
-    bool accepts_download(const char* uri, bool top_frame_response) const;
+    WindowDownloads::Verdict accepts_download(const char* uri, bool top_frame_response) const;
+    // The downloads of the window that takes this one's: its opener's, while this popup has
+    // shown no page (a link or window.open to an attachment); the popup then goes.
+    WindowDownloads* downloads_adopter();
     void page_lost();
     void emit(WindowEvent event);
     void destroyed();
@@ -136,6 +139,10 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
     std::optional<WindowDownloads> downloads_;
     // The open question before closing, if any.
     std::unique_ptr<WindowQuestion> question_;
+    // The window whose page opened this one, if any.
+    std::weak_ptr<WebWindow> opener_;
+    // The name of the PDF the window shows (showing_pdf_).
+    std::string pdf_name_;
     // Shared with the windows this one opened, and with its opener.
     std::shared_ptr<UserInput> user_input_ = std::make_shared<UserInput>();
     // What the user answered to permission questions in this run; shared likewise.

@@ -48,6 +48,7 @@ std::shared_ptr<WebWindow> WebWindow::open_popup() {
     };
     auto popup = std::make_shared<WebWindow>(std::move(spec), std::move(services));
     popup->user_input_ = user_input_;
+    popup->opener_ = weak_from_this();
     popup->permission_answers_ = permission_answers_;
     *opened = popup;
     popup->build(view_);
