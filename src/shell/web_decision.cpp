@@ -106,6 +106,8 @@ WebAnswer download(const base::Url& url, const WebRequest& request, const WebRul
         own = may_show(url, rules.navigation);
     } else if (is_pdf_viewer_blob(url.href())) {
         own = request.showing_pdf;  // the viewer's copy of the PDF the page is
+    } else if (url.scheme() == "data") {
+        own = !request.foreign_frames;
     } else {
         own = same_origin_download(url, *page);
     }

@@ -20,8 +20,8 @@
 //   without one.
 // - A download is kept when the page that asked may download and the download is that page's
 //   own: its top document arriving as a file (an address the top frame may show), an address of
-//   the page's origin (a blob made there included), or, for a PDF the page shows, the copy the
-//   engine's PDF viewer saves.
+//   the page's origin (a blob made there included), a data: address while no frame of another
+//   origin is in the page, or, for a PDF the page shows, the copy the engine's PDF viewer saves.
 // - A permission (notifications, the clipboard, location, camera, microphone) is asked of the
 //   user only for the top frame's document, when it is a page of the site over https; a kind the
 //   user already answered is answered again without a question. Any other document is refused
@@ -69,6 +69,9 @@ struct WebRequest {
     std::string_view page;
     // download: the page is a PDF, shown by the engine's viewer.
     bool showing_pdf = false;
+    // download: a frame of another origin than the page's has shown a document in it since it
+    // was shown, so that a data: address (which names no origin) may be that frame's.
+    bool foreign_frames = true;
     // permission: what is asked for, and what the user answered about it before. `address` is
     // the asking document's, and `top_frame` says that it is the top frame's.
     PermissionKind permission = PermissionKind::none;

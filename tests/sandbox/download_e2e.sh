@@ -11,6 +11,8 @@
 #   blank_target  the same for a click on a link with target="_blank" to the file: the download
 #           is the site page's; the window that link opened goes at once, leaving one window
 #   window_open   the same for a click that runs window.open to the file
+#   data_url  a link with a `download` attribute to a data: address of the site's page (no frame
+#           of another host in it): the file lands in ~/Downloads under the name it gives
 #   broken  the site's server goes away halfway through such a download: nothing is left in
 #           the folder, under the file's name or any other
 #   frame   a frame from another host inside the site's page asks for an attachment, by a link
@@ -51,6 +53,7 @@ case $road in
 site) content='<a id="baixar" href="/relatorio.pdf">relatório</a>' ;;
 broken) content='<a id="baixar" href="/lento/relatorio.pdf">relatório</a>' ;;
 attribute) content='<a id="baixar" download="relatorio.pdf" href="/dados.bin">relatório</a>' ;;
+data_url) content='<a id="baixar" download="dados.csv" href="data:text/csv;charset=utf-8,conta%3Bvalor%0Aluz%3B120">dados</a>' ;;
 blank_target) content='<a id="alvo" target="_blank" href="/relatorio.pdf" style="display:block;width:100vw;height:90vh">relatório</a>' ;;
 window_open) content='<div id="alvo" style="width:100vw;height:90vh" onclick="window.open('"'"'/relatorio.pdf'"'"')">relatório</div>' ;;
 blob) content="<script>window.addEventListener('load', () => { $(blob_download /relatorio.pdf relatorio.pdf) });</script>" ;;
@@ -120,6 +123,10 @@ finished() {
         fi
         compgen -G "$out/opened.*" >/dev/null
         ;;
+    data_url)
+        [ "$(cat "$downloads/dados.csv" 2>/dev/null)" = "$(printf 'conta;valor\nluz;120')" ] || return 1
+        keep
+        ;;
     broken)
         compgen -G "$downloads/relatorio.pdf.part*" >/dev/null || [ -n "$requested_at" ] || return 1
         [ -n "$requested_at" ] || requested_at=$SECONDS
@@ -159,6 +166,12 @@ site | attribute | blob | blank_target | window_open)
     after=$(report "$host" altura-depois)
     check "the downloads strip took room from the page ($before -> $after)" \
         test -n "$before" -a -n "$after" -a "${after:-0}" -lt "${before:-0}"
+    ;;
+data_url)
+    check "the data: file landed whole as dados.csv" \
+        test "$(cat "$work/out/downloads/dados.csv" 2>/dev/null)" = "$(printf 'conta;valor\nluz;120')"
+    check "beside the file already there, and nothing else" \
+        test "$(cat "$work/out/listing" 2>/dev/null)" = "$(printf 'dados.csv\nrelatorio.pdf')"
     ;;
 broken)
     check "the server stopped during the download" test -f "$work/out/stopped"

@@ -64,6 +64,11 @@ WebRequest unsupported(WebRequest request) {
     return request;
 }
 
+WebRequest without_foreign_frames(WebRequest request) {
+    request.foreign_frames = false;
+    return request;
+}
+
 WebRequest showing_pdf(WebRequest request) {
     request.showing_pdf = true;
     return request;
@@ -177,6 +182,14 @@ TEST(WebDecision, AnswersEveryRoadOfTheMainWindow) {
                  "https://outro.example/"),
          refuse_download},
         {"no page yet", on_page(request(download_started, site_blob), ""), refuse_download},
+        {"a data: file of the site's page",
+         without_foreign_frames(request(download_started, "data:text/csv,a;b")), keep_download},
+        {"a data: file with a frame of another host in the page",
+         request(download_started, "data:text/csv,a;b"), refuse_download},
+        {"a data: file of a page that may not download",
+         without_foreign_frames(
+             on_page(request(download_started, "data:text/csv,a;b"), "https://outro.example/")),
+         refuse_download},
         {"the PDF viewer's save of the PDF the site shows",
          showing_pdf(request(download_started, "blob:webkit-pdfjs-viewer://pdfjs/9a1e")),
          keep_download},

@@ -78,6 +78,8 @@ class NavigationDecisions {
     ~NavigationDecisions();
 
     const WebRules& rules() const { return rules_; }
+    // A frame of another origin than the top document's has shown a document since it committed.
+    bool foreign_frames() const { return foreign_frame_; }
 
     // Judges a permission request and answers it, or hands it to `ask_permission`.
     void permission(WebKitPermissionRequest* request);

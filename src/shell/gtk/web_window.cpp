@@ -341,6 +341,7 @@ WindowDownloads::Verdict WebWindow::accepts_download(const char* uri,
         .top_frame = top_frame_response,
         .page = committed_uri_,
         .showing_pdf = showing_pdf_,
+        .foreign_frames = decisions_->foreign_frames(),
     };
     if (decide(request, decisions_->rules()) != WebAnswer::keep_download) {
         return {};
