@@ -80,8 +80,8 @@ class InstallRoad : public ::testing::Test {
 TEST_F(InstallRoad, VerifiedPackageIsWrittenToTheTempPathStartedWithTheSwitchesAndTheProgramEnds) {
     ASSERT_EQ(install_from("/desktop/latest.json"), 0U) << answer();
 
-    // Manifest and package over TLS, asked with the updater's own User-Agent.
-    const std::string host = "\tapp.ventarol.com.br\tventarol-updater/1.0.3";
+    // Manifest and package over TLS, asked with the updater's own User-Agent and no Cache-Control.
+    const std::string host = "\tapp.ventarol.com.br\tventarol-updater/1.0.3\t-";
     EXPECT_EQ(requests_of("/desktop/latest.json"),
               std::vector<std::string>{"GET\t/desktop/latest.json\t200" + host});
     EXPECT_EQ(requests_of("/desktop/Ventarol-1.0.4-setup.exe"),
