@@ -98,7 +98,6 @@ void LoopCore::run() {
         int running = 0;
         CURLMcode code = api_->multi_perform(multi_.get(), &running);
         finish_completed();
-        resume_ready(false);
         if (code == CURLM_OK) {
             code = api_->multi_poll(multi_.get(), nullptr, 0, kPollMillis, nullptr);
         }
@@ -169,21 +168,6 @@ void LoopCore::fail_everything(std::vector<Command>& queued) {
         }
     }
     queued.clear();
-    resume_ready(true);
-}
-
-// A coroutine resumed here may start or drop requests; that only queues commands, so ready_ is
-// not touched while it runs.
-void LoopCore::resume_ready(bool stopping) {
-    std::vector<Ready> ready;
-    ready.swap(ready_);
-    for (const auto& [waiting, on_io_thread] : ready) {
-        if (on_io_thread && !stopping) {
-            waiting.resume();
-        } else {
-            pool_.post([waiting] { waiting.resume(); });
-        }
-    }
 }
 
 }  // namespace detail

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <condition_variable>
-#include <coroutine>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -34,15 +33,6 @@ class LoopCore {
     // Any thread: makes run() fail what is pending and return.
     void stop();
 
-    // I/O thread: resumes `waiting` once this turn of the loop has handed over all that libcurl
-    // had, so that a small response whose head, body and end arrive together wakes its reader
-    // once instead of once for each. It resumes on the pool, or, when `on_io_thread`, right here
-    // on the I/O thread, which saves the reader a hop between threads; a loop that is stopping
-    // resumes everything on the pool.
-    void resume_later(std::coroutine_handle<> waiting, bool on_io_thread) {
-        ready_.push_back(Ready{waiting, on_io_thread});
-    }
-
     // The I/O thread's body.
     void run();
 
@@ -60,7 +50,6 @@ class LoopCore {
     void apply(const Command& command);
     void finish_completed();
     void fail_everything(std::vector<Command>& queued);
-    void resume_ready(bool stopping);
 
     base::async::ThreadPool& pool_;
 
@@ -72,13 +61,8 @@ class LoopCore {
     bool stopping_ = false;
     std::vector<Command> commands_;
 
-    // Transfers inside the multi handle, and coroutines to resume; I/O thread only.
+    // Transfers inside the multi handle; I/O thread only.
     std::unordered_map<CURL*, std::shared_ptr<Transfer>> active_;
-    struct Ready {
-        std::coroutine_handle<> waiting;
-        bool on_io_thread;
-    };
-    std::vector<Ready> ready_;
 };
 
 }  // namespace ventarol::http::detail

@@ -1,40 +1,11 @@
 #include "http/response.hpp"
 
 #include <algorithm>
-#include <limits>
 #include <utility>
 
 #include "http/transfer.hpp"
 
 namespace ventarol::http {
-
-namespace {
-
-// A whole body gathered by the I/O thread as it arrives, so that its reader wakes once, at the
-// end, instead of once for each piece.
-class GatheringSink final : public BodySink {
-  public:
-    GatheringSink(std::size_t limit, std::string limit_error)
-        : limit_(limit), limit_error_(std::move(limit_error)) {}
-
-    base::Result<void> write(std::span<const std::uint8_t> bytes) override {
-        if (bytes.size() > limit_ - body_.size()) {
-            return base::fail(limit_error_);
-        }
-        body_.insert(body_.end(), bytes.begin(), bytes.end());
-        return {};
-    }
-
-    // Once the transfer has ended.
-    std::vector<std::uint8_t> take() { return std::move(body_); }
-
-  private:
-    std::size_t limit_;
-    std::string limit_error_;
-    std::vector<std::uint8_t> body_;
-};
-
-}  // namespace
 
 Response::Response(long status, base::Url url, Headers headers,
                    std::shared_ptr<detail::Transfer> transfer)
@@ -98,14 +69,17 @@ base::async::Task<base::Result<BodyWritten>> Response::body_written(std::uint64_
 
 base::async::Task<base::Result<std::vector<std::uint8_t>>> Response::read_all(
     std::size_t limit, std::string limit_error) {
-    if (!transfer_) {
-        co_return std::vector<std::uint8_t>{};
+    std::vector<std::uint8_t> body;
+    for (;;) {
+        VENTAROL_CO_TRY(piece, co_await next_chunk());
+        if (!*piece) {
+            co_return body;
+        }
+        if ((*piece)->size() > limit - body.size()) {
+            co_return base::fail(std::move(limit_error));
+        }
+        body.insert(body.end(), (*piece)->begin(), (*piece)->end());
     }
-    auto sink = std::make_shared<GatheringSink>(limit, std::move(limit_error));
-    write_body_to(sink);
-    VENTAROL_CO_TRY_VOID(co_await transfer_->written_at_least(
-        std::numeric_limits<std::uint64_t>::max(), detail::Transfer::ResumeOn::io_thread));
-    co_return sink->take();
 }
 
 }  // namespace ventarol::http

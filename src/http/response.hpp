@@ -75,9 +75,6 @@ class Response {
     base::async::Task<base::Result<BodyWritten>> body_written(std::uint64_t at_least);
 
     // The whole body; fails with `limit_error` as the text when it grows past `limit` bytes.
-    // The I/O thread gathers it, and the reader resumes there at its end, so what the reader does
-    // next until it waits again must be short: meant for small bodies (a manifest). Neither
-    // next_chunk() nor write_body_to() is used afterwards.
     base::async::Task<base::Result<std::vector<std::uint8_t>>> read_all(std::size_t limit,
                                                                         std::string limit_error);
 

@@ -50,14 +50,12 @@ bool Transfer::HeadAwaiter::await_suspend(std::coroutine_handle<> waiting) {
     {
         std::lock_guard lock(transfer->mutex_);
         transfer->waiter_ = waiting;
-        transfer->waiter_resumes_on_ = ResumeOn::io_thread;
     }
     if (transfer->core_->start(transfer)) {
         return true;
     }
     std::lock_guard lock(transfer->mutex_);
     transfer->waiter_ = {};
-    transfer->waiter_resumes_on_ = ResumeOn::pool;
     transfer->finished_ = true;
     transfer->error_ = base::Error{with_url(kSendError, transfer->url_)};
     return false;
@@ -79,7 +77,6 @@ bool Transfer::WrittenAwaiter::await_suspend(std::coroutine_handle<> waiting) co
     }
     transfer_.wake_at_ = at_least_;
     transfer_.waiter_ = waiting;
-    transfer_.waiter_resumes_on_ = resume_on_;
     return true;
 }
 
@@ -255,12 +252,10 @@ void Transfer::on_done(CURLcode code) {
     wake_waiter();
 }
 
-// With the mutex held, on the I/O thread.
+// With the mutex held.
 void Transfer::wake_waiter() {
     if (waiter_) {
-        core_->resume_later(
-            std::exchange(waiter_, {}),
-            std::exchange(waiter_resumes_on_, ResumeOn::pool) == ResumeOn::io_thread);
+        core_->pool().post([waiting = std::exchange(waiter_, {})] { waiting.resume(); });
     }
 }
 

@@ -19,8 +19,7 @@ class LoopCore;
 
 // One request on the I/O loop, shared by the loop (while it runs), the coroutine awaiting it and
 // the Response reading its body. libcurl's callbacks run on the I/O thread and hand what they
-// receive over under the mutex; a coroutine waiting for it is resumed on the pool, or on the I/O
-// thread where its awaiter asks for it.
+// receive over under the mutex; a coroutine waiting for it is resumed on the pool.
 class Transfer : public std::enable_shared_from_this<Transfer> {
   public:
     // Body bytes held for the reader before the transfer is paused.
@@ -44,7 +43,7 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
     };
 
     // Awaitable: hands the transfer to the loop and completes when the final response's head
-    // has arrived or the transfer has failed, on the I/O thread.
+    // has arrived or the transfer has failed.
     class HeadAwaiter {
       public:
         explicit HeadAwaiter(std::shared_ptr<Transfer> transfer) : transfer_(std::move(transfer)) {}
@@ -75,15 +74,11 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
     // Sends the body to `sink` from now on, held bytes first.
     void write_to(std::shared_ptr<BodySink> sink);
 
-    // Where a waiting coroutine resumes: on the pool, or on the I/O thread itself for a short step
-    // (after the head, or a small body read whole: see Client::get and Response::read_all).
-    enum class ResumeOn { pool, io_thread };
-
     // Awaitable: completes when the sink has taken `at_least` bytes or the transfer has ended.
     class WrittenAwaiter {
       public:
-        WrittenAwaiter(Transfer& transfer, std::uint64_t at_least, ResumeOn resume_on)
-            : transfer_(transfer), at_least_(at_least), resume_on_(resume_on) {}
+        WrittenAwaiter(Transfer& transfer, std::uint64_t at_least)
+            : transfer_(transfer), at_least_(at_least) {}
         bool await_ready() const noexcept { return false; }
         bool await_suspend(std::coroutine_handle<> waiting) const;
         base::Result<BodyWritten> await_resume() const { return transfer_.written(); }
@@ -91,10 +86,9 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
       private:
         Transfer& transfer_;
         std::uint64_t at_least_;
-        ResumeOn resume_on_;
     };
-    WrittenAwaiter written_at_least(std::uint64_t at_least, ResumeOn resume_on = ResumeOn::pool) {
-        return WrittenAwaiter{*this, at_least, resume_on};
+    WrittenAwaiter written_at_least(std::uint64_t at_least) {
+        return WrittenAwaiter{*this, at_least};
     }
 
     bool finished() const;
@@ -126,7 +120,6 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
 
     mutable std::mutex mutex_;
     std::coroutine_handle<> waiter_;
-    ResumeOn waiter_resumes_on_ = ResumeOn::pool;
     bool head_final_ = false;
     Head head_;
     std::vector<std::uint8_t> buffer_;
