@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/url_percent.hpp"
+#include "base/utf8.hpp"
 
 namespace ventarol::shell {
 
@@ -15,17 +16,6 @@ constexpr std::string_view kBlanks = " \t";
 std::size_t extension_start(std::string_view name) {
     const auto dot = name.rfind('.');
     return dot == 0 || dot == std::string_view::npos ? std::string_view::npos : dot;
-}
-
-// `text` cut to at most `bytes` bytes without splitting a UTF-8 sequence.
-std::string_view cut_utf8(std::string_view text, std::size_t bytes) {
-    if (text.size() <= bytes) {
-        return text;
-    }
-    while (bytes > 0 && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80) {
-        --bytes;
-    }
-    return text.substr(0, bytes);
 }
 
 std::string_view trim(std::string_view text, std::string_view characters) {
@@ -108,7 +98,8 @@ std::string download_file_name(std::string_view suggested) {
     const auto extension = dot != std::string_view::npos && name.size() - dot < kMaxNameBytes / 2
                                ? name.substr(dot)
                                : std::string_view{};
-    return std::string{cut_utf8(name, kMaxNameBytes - extension.size())} + std::string{extension};
+    return std::string{base::utf8_prefix(name, kMaxNameBytes - extension.size())} +
+           std::string{extension};
 }
 
 std::string document_name(std::string_view suggested, std::string_view address) {
