@@ -3,24 +3,23 @@
 // Memory that is filled once, from its start, by appending, and read at one fixed address while
 // it fills: a downloaded package lands here.
 //
-// On Linux the bytes go into an anonymous memory file with pwrite and are read through a
-// read-only mapping of that file. Fresh anonymous pages would be faulted in and zeroed one page at
-// a time as they are first written, which on some machines costs more than the download itself;
-// writes into the file take whole pages without zeroing them and no fault at all. Windows keeps
-// reserved and committed memory (ReservedMemory). seal() ends the writes: on Linux the file's
-// seals forbid any further write or resize, on Windows the pages become read-only.
+// The bytes are copied into a ReservedMemory range committed ahead of them in large steps, so
+// on Linux the range fills with huge pages (a fault and a clear for each 2 MiB, instead of for
+// each 4 KiB page) where the system offers them. seal() ends the writes by making the pages
+// read-only.
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
 #include "platform/os_error.hpp"
+#include "platform/reserved_memory.hpp"
 
 namespace ventarol::platform {
 
 class AppendOnlyMemory {
   public:
-    // Room for up to `limit` bytes (at least one page of address space, no memory yet).
+    // Room for up to `limit` bytes (address space only, no memory yet).
     static OsResult<AppendOnlyMemory> make(std::size_t limit);
 
     AppendOnlyMemory() = default;
@@ -28,7 +27,7 @@ class AppendOnlyMemory {
     AppendOnlyMemory& operator=(AppendOnlyMemory&& other) noexcept;
     AppendOnlyMemory(const AppendOnlyMemory&) = delete;
     AppendOnlyMemory& operator=(const AppendOnlyMemory&) = delete;
-    ~AppendOnlyMemory();
+    ~AppendOnlyMemory() = default;
 
     // Appends `bytes` after the bytes already there; the caller keeps within the limit.
     // Fails with the system's error, leaving size() as it was, when the system refuses memory or
@@ -39,21 +38,14 @@ class AppendOnlyMemory {
     OsResult<void> seal();
 
     // The first size() bytes are readable here; the address never changes.
-    const std::uint8_t* data() const { return data_; }
+    const std::uint8_t* data() const { return memory_.data(); }
     std::size_t size() const { return size_; }
 
   private:
-    void release() noexcept;
+    explicit AppendOnlyMemory(ReservedMemory memory) : memory_(std::move(memory)) {}
 
-    std::uint8_t* data_ = nullptr;
-    std::size_t mapped_ = 0;
+    ReservedMemory memory_;
     std::size_t size_ = 0;
-#ifdef _WIN32
-    std::size_t committed_ = 0;
-    bool sealed_ = false;
-#else
-    int file_ = -1;
-#endif
 };
 
 }  // namespace ventarol::platform

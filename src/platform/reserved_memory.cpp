@@ -10,7 +10,8 @@ namespace ventarol::platform {
 ReservedMemory::ReservedMemory(ReservedMemory&& other) noexcept
     : base_(std::exchange(other.base_, nullptr)),
       reserved_(std::exchange(other.reserved_, 0)),
-      committed_(std::exchange(other.committed_, 0)) {}
+      committed_(std::exchange(other.committed_, 0)),
+      read_only_(std::exchange(other.read_only_, false)) {}
 
 ReservedMemory& ReservedMemory::operator=(ReservedMemory&& other) noexcept {
     if (this != &other) {
@@ -18,6 +19,7 @@ ReservedMemory& ReservedMemory::operator=(ReservedMemory&& other) noexcept {
         base_ = std::exchange(other.base_, nullptr);
         reserved_ = std::exchange(other.reserved_, 0);
         committed_ = std::exchange(other.committed_, 0);
+        read_only_ = std::exchange(other.read_only_, false);
     }
     return *this;
 }
@@ -32,6 +34,7 @@ void ReservedMemory::release() noexcept {
         base_ = nullptr;
         reserved_ = 0;
         committed_ = 0;
+        read_only_ = false;
     }
 }
 

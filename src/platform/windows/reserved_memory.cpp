@@ -46,6 +46,9 @@ void ReservedMemory::free_range(std::uint8_t* base, std::size_t /*reserved*/) no
 }
 
 OsResult<void> ReservedMemory::commit(std::size_t bytes) {
+    if (read_only_) {
+        return std::unexpected(static_cast<OsError>(ERROR_ACCESS_DENIED));
+    }
     if (bytes <= committed_) {
         return {};
     }
@@ -59,6 +62,15 @@ OsResult<void> ReservedMemory::commit(std::size_t bytes) {
         return std::unexpected(last_error());
     }
     committed_ = target;
+    return {};
+}
+
+OsResult<void> ReservedMemory::protect_read_only() {
+    DWORD previous = 0;
+    if (committed_ != 0 && ::VirtualProtect(base_, committed_, PAGE_READONLY, &previous) == 0) {
+        return std::unexpected(last_error());
+    }
+    read_only_ = true;
     return {};
 }
 
