@@ -19,18 +19,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s URL CA_FILE COUNT\n", argv[0]);
         return 2;
     }
-    update::Updater updater;
-    updater.app_name = "Ventarol";
-    updater.current_version = base::Version::parse("1.0.3").value();
-    updater.config.endpoints.push_back(base::Url::parse(argv[1]).value());
-    updater.platform = {"windows", "x86_64", "nsis"};
-    updater.ca_file = argv[2];
     const long count = std::strtol(argv[3], nullptr, 10);
-
     base::async::ThreadPool pool(2);
     http::IoLoop loop(pool);
     const auto start = std::chrono::steady_clock::now();
     for (long i = 0; i < count; ++i) {
+        update::Updater updater;
+        updater.app_name = "Ventarol";
+        updater.current_version = base::Version::parse("1.0.3").value();
+        updater.config.endpoints.push_back(base::Url::parse(argv[1]).value());
+        updater.platform = {"windows", "x86_64", "nsis"};
+        updater.ca_file = argv[2];
         auto result = base::async::block_on(update::check_for_update(updater, loop));
         if (!result || !*result) {
             std::fprintf(stderr, "check %ld: %s\n", i,

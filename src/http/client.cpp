@@ -140,7 +140,7 @@ base::Result<std::shared_ptr<detail::Transfer>> make_transfer(
     const CurlApi& api = **loaded;
     bool ok = true;
     detail::Slist list = header_list(api, headers, ok);
-    detail::EasyHandle easy(api.easy_init(), {&api});
+    detail::EasyHandle easy = core->easy_handle(api);
     if (!ok || !easy) {
         return builder_error();
     }

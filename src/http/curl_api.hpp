@@ -32,6 +32,7 @@ struct CurlApi {
     decltype(&::curl_global_init) global_init;
     decltype(&::curl_easy_init) easy_init;
     decltype(&::curl_easy_cleanup) easy_cleanup;
+    decltype(&::curl_easy_reset) easy_reset;
     decltype(&::curl_easy_setopt) easy_setopt;    // through the set_* members only
     decltype(&::curl_easy_getinfo) easy_getinfo;  // through the get_* members only
     decltype(&::curl_easy_pause) easy_pause;

@@ -50,6 +50,7 @@ base::Result<CurlApi> load_curl_api(const char* library) {
                        detail::bind(handle, "curl_global_init", api.global_init) &&
                        detail::bind(handle, "curl_easy_init", api.easy_init) &&
                        detail::bind(handle, "curl_easy_cleanup", api.easy_cleanup) &&
+                       detail::bind(handle, "curl_easy_reset", api.easy_reset) &&
                        detail::bind(handle, "curl_easy_setopt", api.easy_setopt) &&
                        detail::bind(handle, "curl_easy_getinfo", api.easy_getinfo) &&
                        detail::bind(handle, "curl_easy_pause", api.easy_pause) &&

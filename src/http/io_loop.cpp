@@ -12,6 +12,8 @@ namespace detail {
 namespace {
 // How long the I/O thread sleeps at most when nothing happens; commands wake it earlier.
 constexpr int kPollMillis = 1000;
+// Easy handles kept for later transfers: a new handle costs a check about a tenth of its time.
+constexpr std::size_t kSpareHandles = 4;
 }  // namespace
 
 LoopCore::LoopCore(base::async::ThreadPool& pool) : pool_(pool) {}
@@ -36,6 +38,28 @@ bool LoopCore::submit(Op op, std::shared_ptr<Transfer> transfer) {
     commands_.push_back(Command{op, std::move(transfer)});
     wake();
     return true;
+}
+
+EasyHandle LoopCore::easy_handle(const CurlApi& api) {
+    {
+        std::lock_guard lock(mutex_);
+        if (!spare_handles_.empty()) {
+            EasyHandle easy = std::move(spare_handles_.back());
+            spare_handles_.pop_back();
+            return easy;
+        }
+    }
+    return EasyHandle(api.easy_init(), {&api});
+}
+
+void LoopCore::give_back(EasyHandle easy) {
+    // Every option goes back to its default, so that nothing of one request (URL, headers,
+    // proxy, callbacks and their data) reaches the next; done outside the lock.
+    easy.get_deleter().api->easy_reset(easy.get());
+    std::lock_guard lock(mutex_);
+    if (!stopping_ && spare_handles_.size() < kSpareHandles) {
+        spare_handles_.push_back(std::move(easy));
+    }
 }
 
 void LoopCore::stop() {

@@ -33,6 +33,14 @@ class LoopCore {
     // Any thread: makes run() fail what is pending and return.
     void stop();
 
+    // Any thread: an easy handle for a new transfer, one that an earlier transfer gave back if
+    // any (its options reset, its caches kept), else a new one; null when libcurl cannot make
+    // one.
+    EasyHandle easy_handle(const CurlApi& api);
+    // Any thread: takes back the handle of a transfer that has ended and is out of the multi
+    // handle; a few are kept.
+    void give_back(EasyHandle easy);
+
     // The I/O thread's body.
     void run();
 
@@ -60,6 +68,7 @@ class LoopCore {
     std::condition_variable first_command_;
     bool stopping_ = false;
     std::vector<Command> commands_;
+    std::vector<EasyHandle> spare_handles_;
 
     // Transfers inside the multi handle; I/O thread only.
     std::unordered_map<CURL*, std::shared_ptr<Transfer>> active_;

@@ -43,7 +43,13 @@ Transfer::Transfer(std::shared_ptr<LoopCore> core, const CurlApi& api, std::stri
       request_headers_(std::move(headers)),
       easy_(std::move(easy)) {}
 
-Transfer::~Transfer() = default;
+// The handle goes back to the loop for another transfer. The request headers it points to are
+// freed only after it has been reset.
+Transfer::~Transfer() {
+    if (easy_) {
+        core_->give_back(std::move(easy_));
+    }
+}
 
 bool Transfer::HeadAwaiter::await_suspend(std::coroutine_handle<> waiting) {
     auto transfer = transfer_;  // this awaiter may be gone once the loop has the transfer

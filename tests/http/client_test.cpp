@@ -139,6 +139,26 @@ TEST_F(HttpClient, SendsTheGivenHeadersAndReadsTheResponse) {
     EXPECT_EQ(TestServer::header(seen, "X-Extra"), "yes");
 }
 
+// Transfers on one loop reuse libcurl's handles: nothing of one request (headers, user agent)
+// may reach a later one.
+TEST_F(HttpClient, ARequestCarriesNothingOfAnEarlierOne) {
+    for (int round = 0; round < 6; ++round) {
+        const bool extra = round % 2 == 0;
+        Options options;
+        if (extra) {
+            options.user_agent = "earlier/1";
+        }
+        auto response =
+            get(server().url("/hello"), extra ? Headers{{"X-Extra", "yes"}} : Headers{}, options);
+        ASSERT_TRUE(response) << response.error().text;
+        EXPECT_EQ(block_on(response->read_all(kNoLimit, "")), text_bytes("hello"));
+
+        const auto seen = server().requests().back();
+        EXPECT_EQ(TestServer::header(seen, "X-Extra") == "yes", extra) << round;
+        EXPECT_EQ(TestServer::header(seen, "User-Agent") == "earlier/1", extra) << round;
+    }
+}
+
 TEST_F(HttpClient, StatusCodesPassThrough) {
     const std::vector<std::pair<long, std::string>> cases{
         {404, "missing"}, {204, ""}, {299, "odd"}, {500, "broken"}};

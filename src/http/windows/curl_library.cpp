@@ -11,6 +11,7 @@ base::Result<CurlApi> system_curl_api() {
         .global_init = &::curl_global_init,
         .easy_init = &::curl_easy_init,
         .easy_cleanup = &::curl_easy_cleanup,
+        .easy_reset = &::curl_easy_reset,
         .easy_setopt = &::curl_easy_setopt,
         .easy_getinfo = &::curl_easy_getinfo,
         .easy_pause = &::curl_easy_pause,
