@@ -416,7 +416,6 @@ TEST(PageMenu, OffersPortugueseGuessesAndCopiesThePageAddress) {
 <script>
 window.addEventListener("load", () => {
   const area = document.getElementById("texto");
-  area.focus();
   history.replaceState(null, "", "#fatura-7");
   // The middle of the last word: the text area's content box, plus the width of what precedes
   // the word in the area's own font, plus half the word's.
@@ -439,6 +438,13 @@ window.addEventListener("load", () => {
         gtk::GObjectPtr<GAction> last_action;
     } menu;
     with_page(page, [&](const Json& report, WebKitWebView* view) {
+        // Spell-checking starts when the page first focuses a field for writing, not before.
+        WebKitWebContext* context = webkit_web_view_get_context(view);
+        EXPECT_FALSE(webkit_web_context_get_spell_checking_enabled(context));
+        webkit_web_view_evaluate_javascript(view, "document.getElementById('texto').focus()", -1,
+                                            nullptr, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_TRUE(
+            spin_until([&] { return webkit_web_context_get_spell_checking_enabled(context); }));
         gtk::SignalConnections signals;
         signals.connect(
             view, "context-menu",

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "base/ascii.hpp"
+#include "shell/gtk/gobject.hpp"
 
 namespace ventarol::shell::gtk {
 
@@ -48,6 +49,50 @@ std::vector<std::string> spell_checking_languages(const char* const* language_na
         languages.emplace_back(name);
     }
     return languages;
+}
+
+namespace {
+
+constexpr char kWritingWorld[] = "ventarol-writing";
+constexpr char kWritingMessage[] = "ventarolWriting";
+constexpr char kWritingSignal[] = "script-message-received::ventarolWriting";
+
+// In a world of its own, out of the page's reach, in every frame: one message at the first focus
+// of a field for writing in the document. Any frame may send it; all it can do is start
+// spell-checking.
+constexpr char kWritingScript[] = R"js((() => {
+  const onFocus = (event) => {
+    const field = event.target;
+    if (!(field instanceof HTMLTextAreaElement) && !(field && field.isContentEditable)) return;
+    document.removeEventListener("focusin", onFocus, true);
+    window.webkit.messageHandlers.ventarolWriting.postMessage("");
+  };
+  document.addEventListener("focusin", onFocus, true);
+})();)js";
+
+void on_writing(WebKitUserContentManager*, JSCValue*, gpointer context) {
+    auto* web_context = static_cast<WebKitWebContext*>(context);
+    if (!webkit_web_context_get_spell_checking_enabled(web_context)) {
+        enable_spell_checking(web_context);
+    }
+}
+
+}  // namespace
+
+void enable_spell_checking_on_first_writing(WebKitUserContentManager* manager,
+                                            WebKitWebContext* context) {
+    if (webkit_web_context_get_spell_checking_enabled(context)) {
+        return;
+    }
+    webkit_user_content_manager_register_script_message_handler_in_world(manager, kWritingMessage,
+                                                                         kWritingWorld);
+    const UserScriptPtr script{webkit_user_script_new_for_world(
+        kWritingScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kWritingWorld, nullptr, nullptr)};
+    webkit_user_content_manager_add_script(manager, script.get());
+    // Disconnected when the context goes.
+    g_signal_connect_object(manager, kWritingSignal, G_CALLBACK(on_writing), context,
+                            GConnectFlags{});
 }
 
 void enable_spell_checking(WebKitWebContext* context) {

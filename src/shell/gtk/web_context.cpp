@@ -9,7 +9,6 @@
 #include "shell/download_rules.hpp"
 #include "shell/gtk/engine_sandbox.hpp"
 #include "shell/gtk/local_scheme.hpp"
-#include "shell/gtk/spell_check.hpp"
 #include "shell/gtk/stopped_scheme.hpp"
 
 namespace ventarol::shell::gtk {
@@ -56,7 +55,6 @@ GObjectPtr<WebKitWebContext> make_web_context(const std::string& identifier,
     GObjectPtr<WebKitWebContext> context{
         webkit_web_context_new_with_website_data_manager(data_manager.get())};
     webkit_web_context_set_web_extensions_directory(context.get(), extension.path().c_str());
-    enable_spell_checking(context.get());
     // The extension stops the top frame's requests for other hosts on its own.
     webkit_web_context_set_web_extensions_initialization_user_data(
         context.get(), g_variant_new_string(site_host.c_str()));

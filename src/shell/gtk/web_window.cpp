@@ -6,6 +6,7 @@
 #include "shell/download_rules.hpp"
 #include "shell/engine_options.hpp"
 #include "shell/gtk/bridge_channel.hpp"
+#include "shell/gtk/spell_check.hpp"
 #include "shell/local_content.hpp"
 
 namespace ventarol::shell::gtk {
@@ -147,6 +148,9 @@ void WebWindow::make_toplevel() {
 void WebWindow::make_view(WebKitWebView* related) {
     content_manager_.reset(webkit_user_content_manager_new());
     install_bridge(content_manager_.get(), *services_.page_scripts);
+    enable_spell_checking_on_first_writing(
+        content_manager_.get(),
+        related != nullptr ? webkit_web_view_get_context(related) : services_.web_context->get());
     settings_ =
         related != nullptr ? g_ref(webkit_web_view_get_settings(related)) : engine_settings(spec_);
     engine_.emplace(settings_.get());
