@@ -4,8 +4,10 @@
 #   a) COUNT runs of `curl` fetching the manifest, one process each (a check is one request),
 #   b) the same COUNT fetches by one `curl` process (connection reuse, no process start-up),
 #   c) ventarol_check_bench: COUNT update checks, each with its own updater and HTTP client,
-# a) once, then b) and c) in ROUNDS alternating rounds (default 3; the one that starts changes
-# from round to round), and prints the ratio c/a and each round's and the median ratio c/b.
+#   d) libcurl_floor: the same COUNT requests made by libcurl alone in one thread, a new easy
+#      handle each and one handle reset between requests: what the library itself costs,
+# a) once, then b), c) and d) in ROUNDS alternating rounds (default 3; the one that starts changes
+# from round to round), and prints the ratio c/a and each round's and the median ratios to b.
 #
 #   bench/check/run.sh [BUILD_DIR]    (default build/release; needs VENTAROL_BUILD_BENCH=ON)
 #   CHECKS=2000 ROUNDS=5 bench/check/run.sh
@@ -15,9 +17,10 @@ set -euo pipefail
 source_dir="$(cd "$(dirname "$0")/../.." && pwd)"
 build_dir="${1:-$source_dir/build/release}"
 driver="$build_dir/bench/check/ventarol_check_bench"
+floor="$build_dir/bench/check/libcurl_floor"
 count="${CHECKS:-200}"
 rounds="${ROUNDS:-3}"
-[[ -x "$driver" ]] || { echo "missing $driver: cmake --preset release -DVENTAROL_BUILD_BENCH=ON && cmake --build --preset release --target ventarol_check_bench" >&2; exit 2; }
+[[ -x "$driver" && -x "$floor" ]] || { echo "missing $driver or $floor: cmake --preset release -DVENTAROL_BUILD_BENCH=ON && cmake --build --preset release" >&2; exit 2; }
 
 # shellcheck source=../lib/tls_nginx.sh
 source "$source_dir/bench/lib/tls_nginx.sh"
@@ -60,18 +63,21 @@ curl_one() {
   echo "$(now) - $start" | bc -l
 }
 ours() { "$driver" "$url" ca.pem "$count" | awk '/^seconds/ {print $2}'; }
+floors() { "$floor" "$url" ca.pem "$count" | awk '{printf "%s ", $2}'; }
 
-declare -a t_one t_ours ratios
+declare -a t_one t_ours ratios fresh_ratios reused_ratios
 for ((round = 0; round < rounds; round++)); do
   if ((round % 2 == 0)); then
-    one="$(curl_one)"; mine="$(ours)"
+    one="$(curl_one)"; mine="$(ours)"; read -r fresh reused <<< "$(floors)"
   else
-    mine="$(ours)"; one="$(curl_one)"
+    read -r fresh reused <<< "$(floors)"; mine="$(ours)"; one="$(curl_one)"
   fi
   t_one+=("$one"); t_ours+=("$mine")
   ratios+=("$(echo "$mine / $one" | bc -l)")
-  printf 'round %d: curl, one process %.3f s, ours %.3f s, ratio %.3f\n' \
-    "$((round + 1))" "$one" "$mine" "${ratios[-1]}"
+  fresh_ratios+=("$(echo "$fresh / $one" | bc -l)")
+  reused_ratios+=("$(echo "$reused / $one" | bc -l)")
+  printf 'round %d: curl, one process %.3f s, ours %.3f s, ratio %.3f; libcurl alone %.3f s (new handles), %.3f s (one handle)\n' \
+    "$((round + 1))" "$one" "$mine" "${ratios[-1]}" "$fresh" "$reused"
 done
 
 median() { printf '%s\n' "$@" | sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
@@ -82,3 +88,5 @@ printf 'curl, one process          %.3f s (median of %d rounds)\n' "$(median "${
 printf 'ours                       %.3f s (median of %d rounds)\n' "$(median "${t_ours[@]}")" "$rounds"
 [[ -n "$curl_processes" ]] && printf 'ratio ours/curl processes  %.3f\n' "$(echo "$(median "${t_ours[@]}") / $curl_processes" | bc -l)"
 printf 'ratio ours/curl one        %.3f   (median of the rounds'"'"' ratios; target <= 0.7)\n' "$(median "${ratios[@]}")"
+printf 'ratio libcurl alone/curl   %.3f with a new handle per request, %.3f with one handle\n' \
+  "$(median "${fresh_ratios[@]}")" "$(median "${reused_ratios[@]}")"
