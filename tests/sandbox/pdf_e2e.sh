@@ -76,7 +76,15 @@ finished() {
         print)
             local dialog
             dialog=$(xdotool search --onlyvisible --name '^(Print|Imprimir)$' 2>/dev/null | head -n1)
-            [ -n "$dialog" ] || return 1
+            if [ -z "$dialog" ]; then
+                # On a busy machine the viewer may not have been ready for the key: as a user
+                # would, press it again.
+                if [ $((SECONDS - at)) -ge 6 ]; then
+                    xdotool mousemove --window "$(main)" 400 300 key ctrl+p
+                    at=$SECONDS
+                fi
+                return 1
+            fi
             print_to_file "$dialog"
             printing_at=$SECONDS
             step=printing
