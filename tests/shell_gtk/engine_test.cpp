@@ -413,7 +413,13 @@ TEST(PageMenu, OffersPortugueseGuessesAndCopiesThePageAddress) {
     const std::string page = R"html(
 <textarea id="texto" style="position:fixed;left:10px;top:10px;width:500px;height:60px;
   font:20px monospace;padding:4px;border:1px solid">Pagamento da fatrua</textarea>
+<iframe style="position:fixed;left:10px;top:200px;width:300px;height:80px;border:0"
+  src="data:text/html,<body style='margin:0'><textarea id=t style='width:280px;height:60px'>
+  </textarea><script>document.getElementById('t').addEventListener('focus',
+  () => parent.postMessage('focada', '*'))</script>"></iframe>
 <script>
+// The frame of another origin tells when its own text area has the focus.
+window.addEventListener("message", () => window.ventarol.invoke("clicked"));
 window.addEventListener("load", () => {
   const area = document.getElementById("texto");
   history.replaceState(null, "", "#fatura-7");
@@ -437,60 +443,69 @@ window.addEventListener("load", () => {
         std::vector<std::string> labels;
         gtk::GObjectPtr<GAction> last_action;
     } menu;
-    with_page(page, [&](const Json& report, WebKitWebView* view) {
-        // Spell-checking starts when the page first focuses a field for writing, not before.
-        WebKitWebContext* context = webkit_web_view_get_context(view);
-        EXPECT_FALSE(webkit_web_context_get_spell_checking_enabled(context));
-        webkit_web_view_evaluate_javascript(view, "document.getElementById('texto').focus()", -1,
-                                            nullptr, nullptr, nullptr, nullptr, nullptr);
-        ASSERT_TRUE(
-            spin_until([&] { return webkit_web_context_get_spell_checking_enabled(context); }));
-        gtk::SignalConnections signals;
-        signals.connect(
-            view, "context-menu",
-            G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu* context_menu, GdkEvent*,
-                           WebKitHitTestResult*, gpointer data) -> gboolean {
-                auto& m = *static_cast<Menu*>(data);
-                m.seen = true;
-                GList* items = webkit_context_menu_get_items(context_menu);
-                for (GList* at = items; at != nullptr; at = at->next) {
-                    auto* item = static_cast<WebKitContextMenuItem*>(at->data);
-                    // An item's label is on its GtkAction only, which GTK 3
-                    // has deprecated.
-                    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-                    GtkAction* action = webkit_context_menu_item_get_action(item);
-                    const char* label = action != nullptr ? gtk_action_get_label(action) : nullptr;
-                    G_GNUC_END_IGNORE_DEPRECATIONS
-                    m.labels.emplace_back(label != nullptr ? label : "");
-                    if (webkit_context_menu_item_get_stock_action(item) ==
-                        WEBKIT_CONTEXT_MENU_ACTION_SPELLING_GUESS) {
-                        m.guesses.push_back(m.labels.back());
+    int frame_focused = 0;
+    with_page(
+        page,
+        [&](const Json& report, WebKitWebView* view) {
+            // Spell-checking starts when the top document first focuses a field for writing:
+            // neither the start nor a click into a frame of another origin's own field turns it on.
+            WebKitWebContext* context = webkit_web_view_get_context(view);
+            EXPECT_FALSE(webkit_web_context_get_spell_checking_enabled(context));
+            pointer_to(GTK_WIDGET(view), 40, 230, 1);
+            ASSERT_TRUE(spin_until([&] { return frame_focused == 1; })) << "the frame had no focus";
+            EXPECT_FALSE(webkit_web_context_get_spell_checking_enabled(context));
+            webkit_web_view_evaluate_javascript(view, "document.getElementById('texto').focus()",
+                                                -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+            ASSERT_TRUE(
+                spin_until([&] { return webkit_web_context_get_spell_checking_enabled(context); }));
+            gtk::SignalConnections signals;
+            signals.connect(
+                view, "context-menu",
+                G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu* context_menu, GdkEvent*,
+                               WebKitHitTestResult*, gpointer data) -> gboolean {
+                    auto& m = *static_cast<Menu*>(data);
+                    m.seen = true;
+                    GList* items = webkit_context_menu_get_items(context_menu);
+                    for (GList* at = items; at != nullptr; at = at->next) {
+                        auto* item = static_cast<WebKitContextMenuItem*>(at->data);
+                        // An item's label is on its GtkAction only, which GTK 3
+                        // has deprecated.
+                        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+                        GtkAction* action = webkit_context_menu_item_get_action(item);
+                        const char* label =
+                            action != nullptr ? gtk_action_get_label(action) : nullptr;
+                        G_GNUC_END_IGNORE_DEPRECATIONS
+                        m.labels.emplace_back(label != nullptr ? label : "");
+                        if (webkit_context_menu_item_get_stock_action(item) ==
+                            WEBKIT_CONTEXT_MENU_ACTION_SPELLING_GUESS) {
+                            m.guesses.push_back(m.labels.back());
+                        }
+                        if (at->next == nullptr) {
+                            m.last_action = gtk::g_ref(webkit_context_menu_item_get_gaction(item));
+                        }
                     }
-                    if (at->next == nullptr) {
-                        m.last_action = gtk::g_ref(webkit_context_menu_item_get_gaction(item));
-                    }
-                }
-                // Not shown: the test reads it and uses its item itself.
-                return TRUE;
-            }),
-            &menu);
-        pointer_to(GTK_WIDGET(view), report["x"], report["y"], 3);
-        ASSERT_TRUE(spin_until([&] { return menu.seen; })) << "no context menu";
-        ASSERT_TRUE(menu.last_action);
-        EXPECT_EQ(menu.labels.back(), gtk::PageMenu::kCopyAddressText);
-        EXPECT_STREQ(g_action_get_name(menu.last_action.get()),
-                     gtk::PageMenu::kCopyAddressAction.data());
-        EXPECT_TRUE(std::ranges::find(menu.guesses, "fatura") != menu.guesses.end())
-            << "guesses: " << testing::PrintToString(menu.guesses)
-            << " menu: " << testing::PrintToString(menu.labels);
+                    // Not shown: the test reads it and uses its item itself.
+                    return TRUE;
+                }),
+                &menu);
+            pointer_to(GTK_WIDGET(view), report["x"], report["y"], 3);
+            ASSERT_TRUE(spin_until([&] { return menu.seen; })) << "no context menu";
+            ASSERT_TRUE(menu.last_action);
+            EXPECT_EQ(menu.labels.back(), gtk::PageMenu::kCopyAddressText);
+            EXPECT_STREQ(g_action_get_name(menu.last_action.get()),
+                         gtk::PageMenu::kCopyAddressAction.data());
+            EXPECT_TRUE(std::ranges::find(menu.guesses, "fatura") != menu.guesses.end())
+                << "guesses: " << testing::PrintToString(menu.guesses)
+                << " menu: " << testing::PrintToString(menu.labels);
 
-        GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
-        gtk_clipboard_set_text(clipboard, "antes", -1);
-        g_action_activate(menu.last_action.get(), nullptr);
-        const gtk::GCharPtr copied{gtk_clipboard_wait_for_text(clipboard)};
-        ASSERT_TRUE(copied);
-        EXPECT_STREQ(copied.get(), "ventarol://localhost/index.html#fatura-7");
-    });
+            GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+            gtk_clipboard_set_text(clipboard, "antes", -1);
+            g_action_activate(menu.last_action.get(), nullptr);
+            const gtk::GCharPtr copied{gtk_clipboard_wait_for_text(clipboard)};
+            ASSERT_TRUE(copied);
+            EXPECT_STREQ(copied.get(), "ventarol://localhost/index.html#fatura-7");
+        },
+        &frame_focused);
 }
 
 // Reports the centre of element `id` once the page has loaded.

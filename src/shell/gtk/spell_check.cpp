@@ -57,9 +57,9 @@ constexpr char kWritingWorld[] = "ventarol-writing";
 constexpr char kWritingMessage[] = "ventarolWriting";
 constexpr char kWritingSignal[] = "script-message-received::ventarolWriting";
 
-// In a world of its own, out of the page's reach, in every frame: one message at the first focus
-// of a field for writing in the document. Any frame may send it; all it can do is start
-// spell-checking.
+// In a world of its own, out of the page's reach, and in the top frame only, which shows no host
+// but the site's: one message at the first focus of a field for writing in the document. A frame
+// of another host has no part in it, so it cannot make the program load the dictionaries.
 constexpr char kWritingScript[] = R"js((() => {
   const onFocus = (event) => {
     const field = event.target;
@@ -87,7 +87,7 @@ void enable_spell_checking_on_first_writing(WebKitUserContentManager* manager,
     webkit_user_content_manager_register_script_message_handler_in_world(manager, kWritingMessage,
                                                                          kWritingWorld);
     const UserScriptPtr script{webkit_user_script_new_for_world(
-        kWritingScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+        kWritingScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kWritingWorld, nullptr, nullptr)};
     webkit_user_content_manager_add_script(manager, script.get());
     // Disconnected when the context goes.

@@ -18,10 +18,10 @@ std::vector<std::string> spell_checking_languages(const char* const* language_na
 // Turns spell-checking on for every view of `context`, in the languages above.
 void enable_spell_checking(WebKitWebContext* context);
 
-// Turns spell-checking on for `context` the first time a page shown through `manager` focuses a
-// field for writing text (a text area or editable content). Loading the dictionaries costs the
-// program's own process about half a second and 40 MB, which a start that only shows pages, or a
-// sign-in, should not pay.
+// Turns spell-checking on for `context` the first time the top document of a view using `manager`
+// focuses a field for writing text (a text area or editable content). Loading the dictionaries
+// costs the program's own process about half a second and 40 MB, which a start that only shows
+// pages, or a sign-in, should not pay.
 void enable_spell_checking_on_first_writing(WebKitUserContentManager* manager,
                                             WebKitWebContext* context);
 
