@@ -13,6 +13,9 @@
 #   window_open   the same for a click that runs window.open to the file
 #   data_url  a link with a `download` attribute to a data: address of the site's page (no frame
 #           of another host in it): the file lands in ~/Downloads under the name it gives
+#   many    the site's page saves 400 data: files, one row each in the strip: all land, the
+#           window keeps its height and the page at least three quarters of its own (the strip
+#           scrolls instead of growing)
 #   broken  the site's server goes away halfway through such a download: nothing is left in
 #           the folder, under the file's name or any other
 #   frame   a frame from another host inside the site's page asks for an attachment, by a link
@@ -56,6 +59,18 @@ attribute) content='<a id="baixar" download="relatorio.pdf" href="/dados.bin">re
 data_url) content='<a id="baixar" download="dados.csv" href="data:text/csv;charset=utf-8,conta%3Bvalor%0Aluz%3B120">dados</a>' ;;
 blank_target) content='<a id="alvo" target="_blank" href="/relatorio.pdf" style="display:block;width:100vw;height:90vh">relatório</a>' ;;
 window_open) content='<div id="alvo" style="width:100vw;height:90vh" onclick="window.open('"'"'/relatorio.pdf'"'"')">relatório</div>' ;;
+many)
+    # One a tick: a frame's next navigation would cancel one that has not become a download yet.
+    content="<script>window.addEventListener('load', () => {
+  let i = 0;
+  const timer = setInterval(() => {
+    const link = document.createElement('a');
+    link.href = 'data:text/csv;charset=utf-8,linha%3B' + ++i;
+    link.download = 'linha-' + i + '.csv';
+    link.click();
+    if (i === 400) clearInterval(timer);
+  }, 50);
+});</script>" ;;
 blob) content="<script>window.addEventListener('load', () => { $(blob_download /relatorio.pdf relatorio.pdf) });</script>" ;;
 frame) content="<iframe src=\"https://$other/quadro\"></iframe><iframe src=\"https://$other/arquivo.bin?direto\"></iframe>" ;;
 *)
@@ -123,6 +138,22 @@ finished() {
         fi
         compgen -G "$out/opened.*" >/dev/null
         ;;
+    many)
+        if [ ! -f "$out/height-before" ]; then
+            grep -q $'^GET\t/report?name=altura&' "$SANDBOX_ACCESS_LOG" || return 1
+            main=$(xdotool search --onlyvisible --name '^Ventarol$' | head -n1)
+            [ -n "$main" ] || return 1
+            eval "$(xdotool getwindowgeometry --shell "$main")"
+            echo "$HEIGHT" >"$out/height-before"
+        fi
+        [ "$(compgen -G "$downloads/linha-*.csv" | wc -l)" -ge 400 ] || return 1
+        # The last rows are shown once their files are in place.
+        [ -n "$requested_at" ] || requested_at=$SECONDS
+        [ $((SECONDS - requested_at)) -ge 2 ] || return 1
+        eval "$(xdotool getwindowgeometry --shell "$(xdotool search --onlyvisible --name '^Ventarol$' | head -n1)")"
+        echo "$HEIGHT" >"$out/height-after"
+        keep
+        ;;
     data_url)
         [ "$(cat "$downloads/dados.csv" 2>/dev/null)" = "$(printf 'conta;valor\nluz;120')" ] || return 1
         keep
@@ -172,6 +203,16 @@ data_url)
         test "$(cat "$work/out/downloads/dados.csv" 2>/dev/null)" = "$(printf 'conta;valor\nluz;120')"
     check "beside the file already there, and nothing else" \
         test "$(cat "$work/out/listing" 2>/dev/null)" = "$(printf 'dados.csv\nrelatorio.pdf')"
+    ;;
+many)
+    check "400 files landed" test "$(grep -c '^linha-[0-9]*\.csv$' "$work/out/listing" 2>/dev/null)" = 400
+    check "the window kept its height ($(cat "$work/out/height-before" 2>/dev/null) -> $(cat "$work/out/height-after" 2>/dev/null))" \
+        test -s "$work/out/height-before" -a "$(cat "$work/out/height-before" 2>/dev/null)" = "$(cat "$work/out/height-after" 2>/dev/null)"
+    before=$(report "$host" altura)
+    after=$(reports | awk -F'\t' -v host="$host" '$1 == host && $2 == "altura-depois" { last = $3 } END { print last }')
+    check "the page kept three quarters of its height at least ($before -> $after)" \
+        test -n "$before" -a -n "$after" -a "${after:-0}" -lt "${before:-0}" -a \
+        $((${after:-0} * 4)) -ge $((${before:-0} * 3 - 8))
     ;;
 broken)
     check "the server stopped during the download" test -f "$work/out/stopped"
