@@ -109,7 +109,7 @@ void WebWindow::stop_closing() {
 // keeps the page, and with it every window of the program.
 void WebWindow::ask_before_leaving(WebKitScriptDialog* dialog) {
     ScriptDialogPtr held{webkit_script_dialog_ref(dialog)};
-    if (asked_for_main_) {
+    if (popup_ && asked_for_main_) {
         gtk_window_present(GTK_WINDOW(window_));  // the user sees which page asks
     }
     question_ = std::make_unique<WindowQuestion>(
