@@ -60,7 +60,7 @@ EOF
 
 # Inside: once the page is ready (and has text typed into it, which a page needs before it may
 # ask), close the window; answer the question the road's way; for the roads that keep the page,
-# done 3 s after the answer. On the popup roads the typing opens the popup, which gets text of
+# done once the question has gone and the pages have reported five more times. On the popup roads the typing opens the popup, which gets text of
 # its own (and starts its download) before the main window is closed; done after the second
 # close.
 echo "road=$road" >"$work/finished.sh"
@@ -71,7 +71,6 @@ named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1; }
 downloading() { compgen -G "$HOME/Downloads/extrato.ofx.part*" >/dev/null; }
 alive() { grep -c $'^GET\t/report?name='"$1"'&' "$SANDBOX_ACCESS_LOG"; }
 step=start
-answered_at=""
 finished() {
     local main question popup
     main=$(named '^Ventarol$')
@@ -105,19 +104,25 @@ finished() {
         leave) xdotool mousemove --window "$question" 20 20 key alt+s ;;
         *) xdotool mousemove --window "$question" 20 20 key Escape ;;
         esac
-        answered_at=$SECONDS
         alive vivo >"$out/alive-at-answer"
         alive janela-viva >"$out/popup-alive-at-answer"
         step=answered
         ;;
     answered)
-        [ $((SECONDS - answered_at)) -ge 3 ] || return 1
+        if [ "$road" = leave ]; then
+            ! kill -0 "$pid" 2>/dev/null  # done once the program has ended
+            return
+        fi
         [ -z "$(named '^(Sair desta página\?|Downloads em andamento)$')" ] && : >"$out/question-gone"
-        alive vivo >"$out/alive-later"
-        alive janela-viva >"$out/popup-alive-later"
+        # The pages go on answering (a report every 200 ms).
+        [ "$(alive vivo)" -ge $(($(cat "$out/alive-at-answer") + 5)) ] && : >"$out/alive-after"
+        [ "$(alive janela-viva)" -ge $(($(cat "$out/popup-alive-at-answer") + 5)) ] &&
+            : >"$out/popup-alive-after"
         [ -n "$popup" ] && : >"$out/popup-kept"
+        [ -f "$out/question-gone" ] && [ -f "$out/alive-after" ] || return 1
         case $road in
-        downloads | popup_*) ;;
+        downloads) ;;
+        popup_*) [ -f "$out/popup-alive-after" ] && [ -f "$out/popup-kept" ] || return 1 ;;
         *) return 0 ;;
         esac
         [ -n "$main" ] || return 1
@@ -147,12 +152,8 @@ EOF
 run_program "$program" --site-host "$host" --server-conf "$work/server.conf"
 
 status=$(cat "$work/out/exit-status" 2>/dev/null)
-alive_after_answer() {
-    # The page went on reporting after the question was answered (every 200 ms, for 3 s).
-    local prefix=${1:-}
-    [ "$(cat "$work/out/${prefix}alive-later" 2>/dev/null || echo 0)" -ge \
-        $(($(cat "$work/out/${prefix}alive-at-answer" 2>/dev/null || echo 999) + 5)) ]
-}
+# The page (or the popup's) went on reporting after the question was answered.
+alive_after_answer() { test -f "$work/out/${1:-}alive-after"; }
 case $road in
 plain)
     check "nothing was asked" test ! -f "$work/out/asked"

@@ -158,10 +158,8 @@ finished() {
             eval "$(xdotool getwindowgeometry --shell "$main")"
             echo "$HEIGHT" >"$out/height-before"
         fi
+        # A row is added as its download starts, before its file is in place.
         [ "$(compgen -G "$downloads/linha-*.csv" | wc -l)" -ge 400 ] || return 1
-        # The last rows are shown once their files are in place.
-        [ -n "$requested_at" ] || requested_at=$SECONDS
-        [ $((SECONDS - requested_at)) -ge 2 ] || return 1
         eval "$(xdotool getwindowgeometry --shell "$(xdotool search --onlyvisible --name '^Ventarol$' | head -n1)")"
         echo "$HEIGHT" >"$out/height-after"
         keep
