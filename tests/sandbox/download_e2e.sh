@@ -11,8 +11,14 @@
 #   blank_target  the same for a click on a link with target="_blank" to the file: the download
 #           is the site page's; the window that link opened goes at once, leaving one window
 #   window_open   the same for a click that runs window.open to the file
+#   popup_closes  a click opens a popup of the site, whose page follows a link to a slow file
+#           and, once the file is under way, closes its window: the popup goes, the download goes
+#           on in the main window's strip, and the file lands whole as in "site"
 #   data_url  a link with a `download` attribute to a data: address of the site's page (no frame
 #           of another host in it): the file lands in ~/Downloads under the name it gives
+#   many    the site's page saves 400 data: files, one row each in the strip: all land, the
+#           window keeps its height and the page at least three quarters of its own (the strip
+#           scrolls instead of growing)
 #   broken  the site's server goes away halfway through such a download: nothing is left in
 #           the folder, under the file's name or any other
 #   frame   a frame from another host inside the site's page asks for an attachment, by a link
@@ -56,6 +62,19 @@ attribute) content='<a id="baixar" download="relatorio.pdf" href="/dados.bin">re
 data_url) content='<a id="baixar" download="dados.csv" href="data:text/csv;charset=utf-8,conta%3Bvalor%0Aluz%3B120">dados</a>' ;;
 blank_target) content='<a id="alvo" target="_blank" href="/relatorio.pdf" style="display:block;width:100vw;height:90vh">relatório</a>' ;;
 window_open) content='<div id="alvo" style="width:100vw;height:90vh" onclick="window.open('"'"'/relatorio.pdf'"'"')">relatório</div>' ;;
+popup_closes) content='<div id="alvo" style="width:100vw;height:90vh" onclick="window.open('"'"'/exportar'"'"', '"'"'exportar'"'"', '"'"'width=500,height=400'"'"')">exportar</div>' ;;
+many)
+    # One a tick: a frame's next navigation would cancel one that has not become a download yet.
+    content="<script>window.addEventListener('load', () => {
+  let i = 0;
+  const timer = setInterval(() => {
+    const link = document.createElement('a');
+    link.href = 'data:text/csv;charset=utf-8,linha%3B' + ++i;
+    link.download = 'linha-' + i + '.csv';
+    link.click();
+    if (i === 400) clearInterval(timer);
+  }, 50);
+});</script>" ;;
 blob) content="<script>window.addEventListener('load', () => { $(blob_download /relatorio.pdf relatorio.pdf) });</script>" ;;
 frame) content="<iframe src=\"https://$other/quadro\"></iframe><iframe src=\"https://$other/arquivo.bin?direto\"></iframe>" ;;
 *)
@@ -64,11 +83,13 @@ frame) content="<iframe src=\"https://$other/quadro\"></iframe><iframe src=\"htt
     ;;
 esac
 site_page download_entrar.html entrar.html CONTENT="$content"
+site_page download_exportar.html exportar.html
 site_page download_quadro.html quadro.html \
     BLOB_DOWNLOAD="$(blob_download /arquivo.bin?blob arquivo.bin)"
 
 cat >"$work/server.conf" <<'EOF'
-location ~ ^/(entrar|quadro)$ { default_type text/html; try_files /$1.html =404; }
+location = /fechar { try_files /fechar =404; }
+location ~ ^/(entrar|quadro|exportar)$ { default_type text/html; try_files /$1.html =404; }
 location = /report { return 204; }
 location ~ ^/(relatorio\.pdf|arquivo\.bin)$ {
     default_type application/octet-stream;
@@ -87,7 +108,7 @@ EOF
 # 2 s after the download got its place in the folder; done 5 s later, keeping what the folder
 # then holds. Frame: done 5 s after the frame's three requests reached the other host, keeping
 # what the folder then holds.
-echo "road=$road size=$(stat -c %s "$work/site/relatorio.pdf")" >"$work/finished.sh"
+echo "road=$road size=$(stat -c %s "$work/site/relatorio.pdf") site=$work/site" >"$work/finished.sh"
 cat >>"$work/finished.sh" <<'EOF'
 downloads=$HOME/Downloads
 mkdir -p "$downloads"
@@ -102,8 +123,8 @@ keep() {
 mkdir -p "$out/downloads"
 finished() {
     case $road in
-    site | attribute | blob | blank_target | window_open)
-        if [ "$road" = blank_target ] || [ "$road" = window_open ]; then
+    site | attribute | blob | blank_target | window_open | popup_closes)
+        if [ "$road" = blank_target ] || [ "$road" = window_open ] || [ "$road" = popup_closes ]; then
             if [ ! -f "$out/clicked" ]; then
                 grep -q $'^GET\t/report?name=altura&' "$SANDBOX_ACCESS_LOG" || return 1
                 xdotool mousemove --window "$(xdotool search --onlyvisible --name '^Ventarol$' | head -n1)" \
@@ -112,16 +133,36 @@ finished() {
             fi
             xdotool search --onlyvisible --class br.com.ventarol.app.desktop 2>/dev/null | wc -l >"$out/windows"
         fi
+        if [ "$road" = popup_closes ] && [ ! -f "$site/fechar" ]; then
+            # The popup closes itself once its download is under way.
+            compgen -G "$downloads/relatorio.pdf.part*" >/dev/null || return 1
+            : >"$site/fechar"
+        fi
         [ "$(stat -c %s "$downloads/relatorio (1).pdf" 2>/dev/null)" = "$size" ] || return 1
         grep -q $'^GET\t/report?name=altura-depois&' "$SANDBOX_ACCESS_LOG" || return 1
-        if [ ! -f "$out/expected-open" ]; then
+        [ "$road" != popup_closes ] || keep
+        if [ ! -f "$out/expected-open" ] && [ "$road" != popup_closes ]; then
             keep
             # The strip's "Abrir" button, after the file's name at the window's bottom left.
             printf '%s' "$downloads/relatorio (1).pdf" >"$out/expected-open"
             xdotool mousemove --window "$(xdotool search --onlyvisible --name '^Ventarol$' | head -n1)" \
                 202 778 click 1
         fi
-        compgen -G "$out/opened.*" >/dev/null
+        [ "$road" = popup_closes ] || compgen -G "$out/opened.*" >/dev/null
+        ;;
+    many)
+        if [ ! -f "$out/height-before" ]; then
+            grep -q $'^GET\t/report?name=altura&' "$SANDBOX_ACCESS_LOG" || return 1
+            main=$(xdotool search --onlyvisible --name '^Ventarol$' | head -n1)
+            [ -n "$main" ] || return 1
+            eval "$(xdotool getwindowgeometry --shell "$main")"
+            echo "$HEIGHT" >"$out/height-before"
+        fi
+        # A row is added as its download starts, before its file is in place.
+        [ "$(compgen -G "$downloads/linha-*.csv" | wc -l)" -ge 400 ] || return 1
+        eval "$(xdotool getwindowgeometry --shell "$(xdotool search --onlyvisible --name '^Ventarol$' | head -n1)")"
+        echo "$HEIGHT" >"$out/height-after"
+        keep
         ;;
     data_url)
         [ "$(cat "$downloads/dados.csv" 2>/dev/null)" = "$(printf 'conta;valor\nluz;120')" ] || return 1
@@ -150,7 +191,7 @@ EOF
 run_program "$program" --site-host "$host" --extra-host "$other" --server-conf "$work/server.conf"
 
 case $road in
-site | attribute | blob | blank_target | window_open)
+site | attribute | blob | blank_target | window_open | popup_closes)
     [ "$road" = site ] || [ "$road" = attribute ] || [ "$road" = blob ] ||
         check "one window is left ($(cat "$work/out/windows" 2>/dev/null))" \
             test "$(cat "$work/out/windows" 2>/dev/null)" = 1
@@ -160,7 +201,7 @@ site | attribute | blob | blank_target | window_open)
         test "$(cat "$work/out/downloads/relatorio.pdf" 2>/dev/null)" = anterior
     check "nothing else is in the folder" \
         test "$(cat "$work/out/listing" 2>/dev/null)" = "$(printf 'relatorio (1).pdf\nrelatorio.pdf')"
-    check "its Abrir button handed the file to xdg-open" \
+    [ "$road" = popup_closes ] || check "its Abrir button handed the file to xdg-open" \
         opened_with "$(cat "$work/out/expected-open" 2>/dev/null)"
     before=$(report "$host" altura)
     after=$(report "$host" altura-depois)
@@ -172,6 +213,16 @@ data_url)
         test "$(cat "$work/out/downloads/dados.csv" 2>/dev/null)" = "$(printf 'conta;valor\nluz;120')"
     check "beside the file already there, and nothing else" \
         test "$(cat "$work/out/listing" 2>/dev/null)" = "$(printf 'dados.csv\nrelatorio.pdf')"
+    ;;
+many)
+    check "400 files landed" test "$(grep -c '^linha-[0-9]*\.csv$' "$work/out/listing" 2>/dev/null)" = 400
+    check "the window kept its height ($(cat "$work/out/height-before" 2>/dev/null) -> $(cat "$work/out/height-after" 2>/dev/null))" \
+        test -s "$work/out/height-before" -a "$(cat "$work/out/height-before" 2>/dev/null)" = "$(cat "$work/out/height-after" 2>/dev/null)"
+    before=$(report "$host" altura)
+    after=$(reports | awk -F'\t' -v host="$host" '$1 == host && $2 == "altura-depois" { last = $3 } END { print last }')
+    check "the page kept three quarters of its height at least ($before -> $after)" \
+        test -n "$before" -a -n "$after" -a "${after:-0}" -lt "${before:-0}" -a \
+        $((${after:-0} * 4)) -ge $((${before:-0} * 3 - 8))
     ;;
 broken)
     check "the server stopped during the download" test -f "$work/out/stopped"

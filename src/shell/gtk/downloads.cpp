@@ -132,6 +132,14 @@ bool WindowDownloads::running() const {
     return std::ranges::any_of(active_, [](const auto& active) { return !active->ended; });
 }
 
+void WindowDownloads::hand_over(WindowDownloads& to) {
+    for (const auto& active : active_) {
+        active->owner = &to;
+        chrome_.move_download_row(active->row, to.chrome_);
+    }
+    to.active_.splice(to.active_.end(), active_);
+}
+
 void WindowDownloads::started(WebKitDownload* download) {
     const bool top_frame_response = expected_ > 0;
     if (top_frame_response) {

@@ -4,7 +4,8 @@
 // may download, and the download is the top frame's own); any other is cancelled as it starts,
 // before anything is written. A kept file is written under a temporary name in the user's
 // download folder and moved to its own free name once complete; the window's strip shows its
-// progress and its end.
+// progress and its end. A window that goes first hands its downloads to another (hand_over);
+// those still running when the last window goes are cancelled, their temporary files removed.
 
 #include <webkit2/webkit2.h>
 
@@ -47,6 +48,10 @@ class WindowDownloads {
 
     // Whether a download is still under way.
     bool running() const;
+
+    // Hands every download of this window, running or ended, with its row, to `to`, whose strip
+    // shows it from then on: a download outlives the window whose page started it.
+    void hand_over(WindowDownloads& to);
 
     // A download of this window's view has started: kept, handed to the adopter, or cancelled.
     void started(WebKitDownload* download);

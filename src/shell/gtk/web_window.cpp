@@ -26,19 +26,6 @@ WebKitURIResponse* top_response(WebKitWebView* view) {
     return resource != nullptr ? webkit_web_resource_get_response(resource) : nullptr;
 }
 
-constexpr QuestionText kLeavePage{
-    .title = "Sair desta página?",
-    .text = "Sair desta página? As alterações que você fez podem não ser salvas.",
-    .stay = "Ficar",
-    .leave = "_Sair",
-};
-constexpr QuestionText kDownloadsRunning{
-    .title = "Downloads em andamento",
-    .text = "Há downloads em andamento. Cancelar os downloads e fechar?",
-    .stay = "Continuar baixando",
-    .leave = "_Cancelar e fechar",
-};
-
 GdkRGBA to_gdk(Rgba colour) {
     return GdkRGBA{colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0,
                    colour.alpha / 255.0};
@@ -250,40 +237,6 @@ void WebWindow::close() {
     }
 }
 
-void WebWindow::close_with_care() {
-    if (view_ == nullptr || (question_ && question_->open())) {
-        return;
-    }
-    if (downloads_ && downloads_->running()) {
-        question_ = std::make_unique<WindowQuestion>(GTK_WINDOW(window_), kDownloadsRunning,
-                                                     [this](bool cancel) {
-                                                         // The downloads are cancelled, and their
-                                                         // files removed, as the window goes.
-                                                         if (cancel && view_ != nullptr) {
-                                                             webkit_web_view_try_close(view_);
-                                                         }
-                                                     });
-        return;
-    }
-    webkit_web_view_try_close(view_);
-}
-
-// The page's beforeunload asks: the program's own question, whose default keeps the page.
-void WebWindow::ask_before_leaving(WebKitScriptDialog* dialog) {
-    ScriptDialogPtr held{webkit_script_dialog_ref(dialog)};
-    question_ = std::make_unique<WindowQuestion>(
-        GTK_WINDOW(window_), kLeavePage,
-        [held = std::make_shared<ScriptDialogPtr>(std::move(held))](bool leave) {
-            webkit_script_dialog_confirm_set_confirmed(held->get(), leave ? TRUE : FALSE);
-            webkit_script_dialog_close(held->get());
-        });
-}
-
-gboolean WebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
-    static_cast<WebWindow*>(self)->close_with_care();
-    return TRUE;  // the view's `close` destroys the window, once the page agrees
-}
-
 gboolean WebWindow::on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self) {
     if (webkit_script_dialog_get_dialog_type(dialog) !=
         WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) {
@@ -296,6 +249,9 @@ gboolean WebWindow::on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog,
 void WebWindow::stop_loading() {
     if (view_ != nullptr) {
         webkit_web_view_stop_loading(view_);
+    }
+    for (const auto& popup : popups_) {
+        popup->stop_loading();
     }
 }
 
@@ -310,12 +266,14 @@ void WebWindow::emit(WindowEvent event) {
 // Runs inside the toplevel's destroy signal, before GTK destroys the widgets in it: the parts
 // and their handlers go first.
 void WebWindow::destroyed() {
+    leaving_ = true;
     emit(WindowEvent::closed);
     // Listeners may hold this window's handle; dropping them breaks that cycle.
     listeners_.clear();
     for (const auto& popup : std::vector{popups_}) {
         popup->close();
     }
+    popup_gone();
     question_.reset();
     permission_questions_.reset();
     downloads_.reset();
@@ -355,7 +313,10 @@ WindowDownloads::Verdict WebWindow::accepts_download(const char* uri,
 }
 
 WindowDownloads* WebWindow::downloads_adopter() {
-    const auto opener = opener_.lock();
+    auto opener = opener_.lock();
+    if (!opener) {
+        opener = main_.lock();
+    }
     if (shown_a_page() || !opener || !opener->downloads_) {
         return nullptr;
     }

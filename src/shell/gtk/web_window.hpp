@@ -70,11 +70,15 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
     void with_engine(const std::function<void(Engine&)>& fn) override;
     void add_event_listener(WindowEventListener listener) override;
 
-    // Closes the window at once, whatever its page says.
+    // Closes the window at once, whatever its page says; a main window closes its popups with
+    // it.
     void close() override;
-    // What the window's close button does: asks about running downloads, then the page
-    // (beforeunload), which may keep the window open.
+    // What the window's close button does. A popup's page may keep it open (beforeunload); its
+    // downloads go on in its main window. A main window asks for every window of its own: the
+    // downloads running in any of them, then each page; it closes, with its popups, once all
+    // agreed, and stays, with every page that has not closed, as soon as one answer is to stay.
     void close_with_care();
+    // Stops the pages of this window and of its popups from loading further.
     void stop_loading();
 
   private:
@@ -88,6 +92,20 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
     // A popup sharing this one's web process, settings and policies; WebKit or the caller
     // loads its page and shows it.
     std::shared_ptr<WebWindow> open_popup();
+    // The main window this one belongs to (itself for a main window); null while it goes.
+    std::shared_ptr<WebWindow> main_window();
+    // This main window and its popups still open, in the order they opened.
+    std::vector<std::shared_ptr<WebWindow>> own_windows();
+    bool asking() const { return question_ && question_->open(); }
+    // The steps of a main window's close (close_with_care): each page in turn is asked whether
+    // it may close (webkit_web_view_try_close); its `close` then asks the next.
+    void close_all_with_care();
+    void ask_pages();
+    void ask_next_page();
+    void stop_closing();
+    // A popup going: its downloads move to its main window, and a close of that window that
+    // waits for this page's answer goes on.
+    void popup_gone();
     // Whether the window has shown a page other than an empty one.
     bool shown_a_page() const { return !committed_uri_.empty() && committed_uri_ != "about:blank"; }
     WindowDownloads::Verdict accepts_download(const char* uri, bool top_frame_response) const;
@@ -147,9 +165,20 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
     std::shared_ptr<UserInput> user_input_ = std::make_shared<UserInput>();
     // What the user answered to permission questions in this run; shared likewise.
     std::shared_ptr<PermissionAnswers> permission_answers_ = std::make_shared<PermissionAnswers>();
-    // Windows this window's pages opened; they close with it.
+    // A main window: the windows its pages, and its popups' pages, opened; they close with it.
     std::vector<std::shared_ptr<WebWindow>> popups_;
     unsigned popups_opened_ = 0;
+    // A popup: the main window that holds it.
+    std::weak_ptr<WebWindow> main_;
+    // A main window being closed with care: the windows whose pages are still to be asked.
+    std::optional<std::vector<std::weak_ptr<WebWindow>>> closing_;
+    // This page is being asked on behalf of its main window's close: agreeing does not close
+    // it by itself.
+    bool asked_for_main_ = false;
+    // Set as the window is destroyed.
+    bool leaving_ = false;
+    // Opened by a page, held by a main window.
+    bool popup_ = false;
     // Cleared when the page's web process dies: its pending calls are then not answered.
     std::shared_ptr<std::atomic<bool>> page_alive_ = std::make_shared<std::atomic<bool>>(true);
     SignalConnections signals_;

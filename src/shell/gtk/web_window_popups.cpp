@@ -1,7 +1,8 @@
 #include "shell/gtk/web_window.hpp"
 
 // The windows a window's pages open: made beside the opener, sharing its web process, settings
-// and policies, and closed with it.
+// and policies. Each belongs to the main window the opener belongs to, which closes them with
+// it; a popup that goes first hands its downloads to that main window.
 
 #include <string>
 #include <utility>
@@ -14,8 +15,12 @@ namespace ventarol::shell::gtk {
 // user agent among them), navigation policy and browser keys. It is not this window: it has a
 // label of its own, which the page access policy grants nothing.
 std::shared_ptr<WebWindow> WebWindow::open_popup() {
+    auto main = main_window();
+    if (!main) {
+        main = shared_from_this();  // a popup whose main window is going: it goes with it
+    }
     WindowSpec spec = spec_;
-    spec.label = spec_.label + ":janela-" + std::to_string(++popups_opened_);
+    spec.label = main->spec_.label + ":janela-" + std::to_string(++main->popups_opened_);
     spec.centered = false;
     spec.min_inner_size.reset();  // the page sizes its own windows
     // A page may open an empty window and then send it to an address the policy refuses (a
@@ -37,11 +42,12 @@ std::shared_ptr<WebWindow> WebWindow::open_popup() {
         };
     }
     WindowServices services = services_;
-    services.on_destroyed = [this](const std::string&) {
+    services.on_destroyed = [main_thread = services_.main_thread,
+                             holder = std::weak_ptr<WebWindow>{main}](const std::string&) {
         // Dropped later: the popup is still inside its own destroy handler.
-        services_.main_thread->post([weak = weak_from_this()] {
-            if (auto opener = weak.lock()) {
-                std::erase_if(opener->popups_,
+        main_thread->post([holder] {
+            if (auto holding = holder.lock()) {
+                std::erase_if(holding->popups_,
                               [](const auto& popup) { return popup->window_ == nullptr; });
             }
         });
@@ -49,11 +55,48 @@ std::shared_ptr<WebWindow> WebWindow::open_popup() {
     auto popup = std::make_shared<WebWindow>(std::move(spec), std::move(services));
     popup->user_input_ = user_input_;
     popup->opener_ = weak_from_this();
+    popup->main_ = main;
+    popup->popup_ = true;
     popup->permission_answers_ = permission_answers_;
     *opened = popup;
     popup->build(view_);
-    popups_.push_back(popup);
+    main->popups_.push_back(popup);
     return popup;
+}
+
+std::shared_ptr<WebWindow> WebWindow::main_window() {
+    return popup_ ? main_.lock() : weak_from_this().lock();
+}
+
+std::vector<std::shared_ptr<WebWindow>> WebWindow::own_windows() {
+    std::vector<std::shared_ptr<WebWindow>> windows;
+    if (auto self = weak_from_this().lock(); self && window_ != nullptr) {
+        windows.push_back(std::move(self));
+    }
+    for (const auto& popup : popups_) {
+        if (popup->window_ != nullptr) {
+            windows.push_back(popup);
+        }
+    }
+    return windows;
+}
+
+void WebWindow::popup_gone() {
+    const auto main = popup_ ? main_.lock() : nullptr;
+    if (!main || main->leaving_) {
+        return;  // it goes with its main window, and so do the downloads
+    }
+    if (downloads_ && main->downloads_) {
+        downloads_->hand_over(*main->downloads_);
+    }
+    // Gone without its page's answer to the main window's close: the next page is asked.
+    if (std::exchange(asked_for_main_, false)) {
+        services_.main_thread->post([weak = std::weak_ptr<WebWindow>{main}] {
+            if (auto still = weak.lock()) {
+                still->ask_next_page();
+            }
+        });
+    }
 }
 
 void WebWindow::on_ready_to_show(WebKitWebView* view, gpointer self) {
@@ -64,10 +107,6 @@ void WebWindow::on_ready_to_show(WebKitWebView* view, gpointer self) {
         gtk_window_set_default_size(GTK_WINDOW(window.window_), geometry.width, geometry.height);
     }
     gtk_widget_show_all(window.window_);
-}
-
-void WebWindow::on_close_request(WebKitWebView*, gpointer self) {
-    static_cast<WebWindow*>(self)->close();
 }
 
 void WebWindow::on_title(WebKitWebView* view, GParamSpec*, gpointer self) {

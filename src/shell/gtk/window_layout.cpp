@@ -1,5 +1,6 @@
 #include "shell/gtk/window_layout.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "shell/gtk/gobject.hpp"
@@ -17,6 +18,9 @@ constexpr char kFindPrevious[] = "Anterior";
 constexpr char kFindNext[] = "Próximo";
 constexpr char kFindNothing[] = "Nenhum resultado";
 constexpr char kClose[] = "Fechar";
+constexpr char kDownloadsName[] = "Downloads";
+// The downloads strip takes at most this share of the window's height (1/kStripShare).
+constexpr int kStripShare = 4;
 
 GtkWidget* icon_button(const char* icon, const char* tooltip) {
     GtkWidget* button = gtk_button_new_from_icon_name(icon, GTK_ICON_SIZE_MENU);
@@ -85,16 +89,27 @@ WindowLayout::WindowLayout(WebKitWebView* view) : view_(view) {
     gtk_widget_set_no_show_all(find_bar_, TRUE);
     gtk_widget_hide(find_bar_);
 
+    // The strip takes at most a part of the window, whatever its rows, and scrolls beyond it
+    // (its viewport brings the row with the keyboard's focus into view).
     downloads_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-    paint_as_bar(downloads_);
-    gtk_widget_set_no_show_all(downloads_, TRUE);
+    downloads_strip_ = gtk_scrolled_window_new(nullptr, nullptr);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(downloads_strip_), GTK_POLICY_NEVER,
+                                   GTK_POLICY_AUTOMATIC);
+    gtk_scrolled_window_set_propagate_natural_height(GTK_SCROLLED_WINDOW(downloads_strip_), TRUE);
+    gtk_container_add(GTK_CONTAINER(downloads_strip_), downloads_);
+    atk_object_set_name(gtk_widget_get_accessible(downloads_strip_), kDownloadsName);
+    paint_as_bar(downloads_strip_);
+    gtk_widget_show_all(downloads_strip_);
+    gtk_widget_set_no_show_all(downloads_strip_, TRUE);
+    gtk_widget_hide(downloads_strip_);
+    signals_.connect(root_, "size-allocate", G_CALLBACK(on_root_allocated), this);
 
     gtk_box_pack_start(GTK_BOX(root_), notice_bar_, FALSE, FALSE, 0);
     view_overlay_ = gtk_overlay_new();
     gtk_container_add(GTK_CONTAINER(view_overlay_), GTK_WIDGET(view_));
     gtk_box_pack_start(GTK_BOX(root_), view_overlay_, TRUE, TRUE, 0);
     gtk_box_pack_start(GTK_BOX(root_), find_bar_, FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(root_), downloads_, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(root_), downloads_strip_, FALSE, FALSE, 0);
 }
 
 WindowLayout::~WindowLayout() {
@@ -282,18 +297,40 @@ void WindowLayout::on_found(WebKitFindController*, guint, gpointer self) {
 
 void WindowLayout::remove_download_row(GtkWidget* row) {
     gtk_widget_destroy(row);
-    const GListPtr rows{gtk_container_get_children(GTK_CONTAINER(downloads_))};
-    if (!rows) {
-        gtk_widget_hide(downloads_);
-    }
+    hide_empty_strip();
 }
 
 GtkWidget* WindowLayout::add_download_row() {
     GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
     gtk_container_set_border_width(GTK_CONTAINER(row), 4);
     gtk_box_pack_start(GTK_BOX(downloads_), row, FALSE, FALSE, 0);
-    gtk_widget_show(downloads_);
+    gtk_widget_show(downloads_strip_);
     return row;
+}
+
+void WindowLayout::move_download_row(GtkWidget* row, WindowLayout& to) {
+    const GObjectPtr<GtkWidget> held = g_ref(row);
+    gtk_container_remove(GTK_CONTAINER(downloads_), row);
+    gtk_box_pack_start(GTK_BOX(to.downloads_), row, FALSE, FALSE, 0);
+    gtk_widget_show(to.downloads_strip_);
+    hide_empty_strip();
+}
+
+void WindowLayout::hide_empty_strip() {
+    const GListPtr rows{gtk_container_get_children(GTK_CONTAINER(downloads_))};
+    if (!rows) {
+        gtk_widget_hide(downloads_strip_);
+    }
+}
+
+// The strip's bound follows the window's height. Set only when it changes: setting it asks for
+// a new layout, which allocates the root again at the same height.
+void WindowLayout::on_root_allocated(GtkWidget*, GdkRectangle* allocation, gpointer self) {
+    auto* strip = GTK_SCROLLED_WINDOW(static_cast<WindowLayout*>(self)->downloads_strip_);
+    const int bound = std::max(allocation->height / kStripShare, 1);
+    if (gtk_scrolled_window_get_max_content_height(strip) != bound) {
+        gtk_scrolled_window_set_max_content_height(strip, bound);
+    }
 }
 
 }  // namespace ventarol::shell::gtk

@@ -1,8 +1,9 @@
 #pragma once
 
 // What a window shows around its web view: a find bar, a notice (with buttons when it needs
-// them) or a question with two answers, and a strip of downloads. All of it is hidden until
-// needed; the view fills the rest, in an overlay that other parts may lay small widgets over.
+// them) or a question with two answers, and a strip of downloads (at most a quarter of the
+// window's height, scrolled beyond). All of it is hidden until needed; the view fills the rest,
+// in an overlay that other parts may lay small widgets over.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -62,6 +63,8 @@ class WindowLayout {
     GtkWidget* add_download_row();
     // Drops a row; the strip goes when its last row does.
     void remove_download_row(GtkWidget* row);
+    // Moves a row of this strip, with what it holds, to the end of `to`'s strip.
+    void move_download_row(GtkWidget* row, WindowLayout& to);
 
   private:
     static void on_notice_response(GtkInfoBar* bar, int response, gpointer self);
@@ -72,6 +75,8 @@ class WindowLayout {
     static void on_find_stop(GtkSearchEntry* entry, gpointer self);
     static void on_find_failed(WebKitFindController* controller, gpointer self);
     static void on_found(WebKitFindController* controller, guint matches, gpointer self);
+    static void on_root_allocated(GtkWidget* root, GdkRectangle* allocation, gpointer self);
+    void hide_empty_strip();
     void show_find();
     void search();
     void cancel_notice_timeout();
@@ -91,7 +96,8 @@ class WindowLayout {
     GtkWidget* find_bar_;
     GtkWidget* find_entry_;
     GtkWidget* find_status_;
-    GtkWidget* downloads_;
+    GtkWidget* downloads_;        // the rows
+    GtkWidget* downloads_strip_;  // the scrolled strip that holds them
     // Last: its handlers go before anything they use.
     SignalConnections signals_;
 };
