@@ -3,7 +3,6 @@
 #include <optional>
 
 #include "shell/download_rules.hpp"
-#include "shell/local_content.hpp"
 #include "shell/scheme_route.hpp"
 
 namespace ventarol::shell {
@@ -26,18 +25,8 @@ std::optional<base::Url> blob_origin(const base::Url& blob) {
     return std::move(*inner);
 }
 
-bool may_show(const base::Url& url, const NavigationHandler& navigation) {
-    if (!navigation) {
-        return true;
-    }
-    if (url.scheme() == "blob") {
-        const auto origin = blob_origin(url);
-        return origin && may_show(*origin, navigation);
-    }
-    if (url.scheme() == kLocalScheme) {
-        return is_local_page(url);
-    }
-    return is_web(url) && navigation.allows(url);
+bool may_show(const base::Url& url, const WebRules& rules) {
+    return top_frame_may_show(url, rules.top_frame);
 }
 
 // A web address the top frame may not show goes to the browser, once per act of the user when
@@ -69,7 +58,7 @@ WebAnswer new_window(const base::Url& url, const WebRequest& request, const WebR
     if (const auto leaving = leave_by_scheme(url, request)) {
         return *leaving;
     }
-    if (url.href() == kBlankPage || may_show(url, rules.navigation)) {
+    if (url.href() == kBlankPage || may_show(url, rules)) {
         return opened;
     }
     return is_web(url) ? hand_out_web(request) : WebAnswer::ignore;
@@ -82,7 +71,7 @@ WebAnswer navigation(const base::Url& url, const WebRequest& request, const WebR
     if (const auto leaving = leave_by_scheme(url, request)) {
         return *leaving;
     }
-    return may_show(url, rules.navigation) ? WebAnswer::follow : WebAnswer::guard_top_frame;
+    return may_show(url, rules) ? WebAnswer::follow : WebAnswer::guard_top_frame;
 }
 
 WebAnswer response(const base::Url& url, const WebRequest& request, const WebRules& rules) {
@@ -90,7 +79,7 @@ WebAnswer response(const base::Url& url, const WebRequest& request, const WebRul
         // A subframe's attachment would be a download no frame of another host should start.
         return request.attachment ? WebAnswer::ignore : WebAnswer::follow;
     }
-    if (!may_show(url, rules.navigation)) {
+    if (!may_show(url, rules)) {
         return is_web(url) ? hand_out_web(request) : WebAnswer::ignore;
     }
     return request.attachment || !request.mime_supported ? WebAnswer::download : WebAnswer::follow;
@@ -103,7 +92,7 @@ WebAnswer download(const base::Url& url, const WebRequest& request, const WebRul
     }
     bool own = false;
     if (request.top_frame) {
-        own = may_show(url, rules.navigation);
+        own = may_show(url, rules);
     } else if (is_pdf_viewer_blob(url.href())) {
         own = request.showing_pdf;  // the viewer's copy of the PDF the page is
     } else if (url.scheme() == "data") {
@@ -116,17 +105,16 @@ WebAnswer download(const base::Url& url, const WebRequest& request, const WebRul
 
 WebAnswer stopped(const base::Url& url, const WebRequest& request, const WebRules& rules) {
     // Only an address the top frame may not show is handed out, whatever the web process says.
-    if (may_show(url, rules.navigation) || !is_web(url)) {
+    if (may_show(url, rules) || !is_web(url)) {
         return WebAnswer::ignore;
     }
     return hand_out_web(request);
 }
 
 // Only the site's own top page over https may ask; what the user answered then holds for the run.
-// An empty navigation rule names no site, so nothing may ask.
+// An empty rule names no site, so nothing may ask.
 WebAnswer permission(const base::Url& url, const WebRequest& request, const WebRules& rules) {
-    const bool site_page = request.top_frame && url.scheme() == "https" && rules.navigation &&
-                           rules.navigation.allows(url);
+    const bool site_page = request.top_frame && url.scheme() == "https" && may_show(url, rules);
     if (!site_page || request.permission == PermissionKind::none) {
         return WebAnswer::refuse_permission;
     }
@@ -143,9 +131,13 @@ WebAnswer permission(const base::Url& url, const WebRequest& request, const WebR
 
 }  // namespace
 
-bool top_frame_may_show(std::string_view address, const NavigationHandler& navigation) {
-    const auto url = base::Url::parse(address);
-    return url ? may_show(*url, navigation) : !navigation;
+bool top_frame_may_show(const base::Url& url, const TopFrameRule& rule) {
+    if (url.scheme() == "blob") {
+        const auto origin = blob_origin(url);
+        return origin && top_frame_may_show(*origin, rule);
+    }
+    const auto host = url.host();
+    return host && rule.allows(url.scheme(), *host);
 }
 
 bool is_pdf_viewer_blob(std::string_view address) {

@@ -6,9 +6,9 @@
 // answer back into calls; the decision itself knows no engine and holds no state.
 //
 // Who may cause what:
-// - The top frame shows only what the window's navigation rule allows (the site, the packaged
-//   pages), and blob: addresses made by such a page; data:, about:, file: and other blob:
-//   addresses never replace it.
+// - The top frame shows only what the window's top-frame rule allows (the site, the packaged
+//   pages; shell/top_frame_rule.hpp), and blob: addresses made by such a page; data:, about:,
+//   file: and other blob: addresses never replace it.
 // - Which frame a navigation is for is not known when it is asked; an address the top frame may
 //   not show is followed for subframes and stopped in the web process for the top frame
 //   (`guard_top_frame`), which then reports it (`top_frame_stopped`).
@@ -29,6 +29,8 @@
 
 #include <string_view>
 
+#include "base/url.hpp"
+#include "shell/top_frame_rule.hpp"
 #include "shell/window.hpp"
 
 namespace ventarol::shell {
@@ -94,22 +96,17 @@ enum class WebAnswer {
 };
 
 struct WebRules {
-    NavigationHandler navigation;    // empty: every navigation is followed
+    TopFrameRule top_frame;
     DownloadHandler downloads_from;  // empty: no page downloads
 };
 
 WebAnswer decide(const WebRequest& request, const WebRules& rules);
 
-// Whether the top frame may show `address`: always without a navigation rule; otherwise an
-// address the rule allows, or a blob: address whose origin it allows.
-bool top_frame_may_show(std::string_view address, const NavigationHandler& navigation);
+// Whether the top frame may show `url`: an address the rule allows, or a blob: address made by
+// an origin it allows.
+bool top_frame_may_show(const base::Url& url, const TopFrameRule& rule);
 
 // Whether `address` is a blob the engine's PDF viewer made (its save button's download).
 bool is_pdf_viewer_blob(std::string_view address);
-
-// Whether a hand-out answer has used the user's input (the next one needs more input).
-constexpr bool uses_user_input(WebAnswer answer) {
-    return answer == WebAnswer::hand_out || answer == WebAnswer::ask_then_hand_out;
-}
 
 }  // namespace ventarol::shell

@@ -16,15 +16,9 @@ constexpr std::string_view kSitePage = "https://app.ventarol.com.br/contas";
 
 WebRules main_window_rules() {
     return WebRules{
-        .navigation =
-            NavigationHandler{
-                .allows =
-                    [](const base::Url& url) {
-                        const bool web = url.scheme() == "http" || url.scheme() == "https";
-                        return !web || (url.host() && *url.host() == kSite);
-                    },
-                .refused = {},
-            },
+        .top_frame = TopFrameRule{.site_host = std::string{kSite},
+                                  .local_scheme = "ventarol",
+                                  .local_host = "localhost"},
         .downloads_from =
             [](const base::Url& page) {
                 return page.scheme() == "ventarol" || (page.host() && *page.host() == kSite);
@@ -219,19 +213,19 @@ TEST(WebDecision, AnswersEveryRoadOfTheMainWindow) {
     }
 }
 
-TEST(WebDecision, AWindowWithoutRulesFollowsEverythingAndDownloadsNothing) {
+TEST(WebDecision, AnEmptyRuleShowsNothingInTheTopFrameAndDownloadsNothing) {
     const WebRules none{};
     EXPECT_EQ(decide(request(WebSignal::navigation, "https://outro.example/"), none),
-              WebAnswer::follow);
-    EXPECT_EQ(decide(in_top_frame(request(WebSignal::response, "data:text/html,x")), none),
-              WebAnswer::follow);
-    EXPECT_EQ(decide(request(WebSignal::create, "https://outro.example/"), none),
-              WebAnswer::open_new_window);
+              WebAnswer::guard_top_frame);
+    EXPECT_EQ(decide(request(WebSignal::navigation, "ventarol://localhost/index.html"), none),
+              WebAnswer::guard_top_frame);
+    EXPECT_EQ(decide(in_top_frame(request(WebSignal::response, kSitePage)), none),
+              WebAnswer::hand_out);
+    EXPECT_EQ(decide(request(WebSignal::create, "https://outro.example/", Act::click), none),
+              WebAnswer::hand_out);
     EXPECT_EQ(
         decide(in_top_frame(request(WebSignal::download_started, "https://outro.example/a")), none),
         WebAnswer::refuse_download);
-    // Desktop handlers still need the user.
-    EXPECT_EQ(decide(request(WebSignal::navigation, "mailto:a@b.br"), none), WebAnswer::ignore);
 }
 
 // A document asks for a permission: `address` is the asking document's, `top_frame` whether it is
@@ -289,7 +283,7 @@ TEST(WebDecision, OnlyTheSitesTopPageOverHttpsIsAskedAboutPermissions) {
         SCOPED_TRACE(name);
         EXPECT_EQ(decide(request, rules), answer);
     }
-    // A window without a navigation rule names no site: nothing there may ask.
+    // An empty rule names no site: nothing may ask.
     EXPECT_EQ(decide(asks(notifications, kSitePage), WebRules{}), refuse_permission);
 }
 

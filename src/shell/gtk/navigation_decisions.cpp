@@ -97,10 +97,12 @@ struct NavigationDecisions::Question {
 };
 
 NavigationDecisions::NavigationDecisions(GtkWindow* window, WebKitWebView* view, WebRules rules,
+                                         RefusedNavigation refused,
                                          std::shared_ptr<UserInput> user_input, DecisionHooks hooks)
     : window_(window),
       view_(view),
       rules_(std::move(rules)),
+      refused_(std::move(refused)),
       hooks_(std::move(hooks)),
       user_input_(std::move(user_input)) {
     signals_.connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
@@ -252,8 +254,8 @@ GtkWidget* NavigationDecisions::on_create(WebKitWebView*, WebKitNavigationAction
 void NavigationDecisions::hand_out(const std::string& uri) {
     user_input_->unused = false;
     const auto url = base::Url::parse(uri);
-    if (url && (url->scheme() == "http" || url->scheme() == "https") && rules_.navigation.refused) {
-        rules_.navigation.refused(*url);
+    if (url && (url->scheme() == "http" || url->scheme() == "https") && refused_) {
+        refused_(*url);
         return;
     }
     platform::open_outside(uri);

@@ -71,8 +71,10 @@ struct DecisionHooks {
 
 class NavigationDecisions {
   public:
+    // `refused`: where a web address the top frame may not show goes when it is handed out.
     NavigationDecisions(GtkWindow* window, WebKitWebView* view, WebRules rules,
-                        std::shared_ptr<UserInput> user_input, DecisionHooks hooks);
+                        RefusedNavigation refused, std::shared_ptr<UserInput> user_input,
+                        DecisionHooks hooks);
     NavigationDecisions(const NavigationDecisions&) = delete;
     NavigationDecisions& operator=(const NavigationDecisions&) = delete;
     ~NavigationDecisions();
@@ -112,6 +114,7 @@ class NavigationDecisions {
     GtkWindow* window_;
     WebKitWebView* view_;
     WebRules rules_;
+    RefusedNavigation refused_;
     DecisionHooks hooks_;
     // Top-frame navigations the web process stops if they are the top frame's, with whether the
     // engine said the user caused them.

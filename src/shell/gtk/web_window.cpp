@@ -164,8 +164,9 @@ void WebWindow::make_parts() {
         [this](WebKitPermissionRequest* request) { decisions_->permission(request); });
     decisions_ = std::make_unique<NavigationDecisions>(
         GTK_WINDOW(window_), view_,
-        WebRules{.navigation = spec_.on_navigation, .downloads_from = spec_.downloads_from},
-        user_input_,
+        WebRules{.top_frame = services_.web_context->top_frame_rule(),
+                 .downloads_from = spec_.downloads_from},
+        spec_.on_refused_navigation, user_input_,
         DecisionHooks{
             .open_window = [this](WebKitNavigationAction*) { return open_popup()->view_; },
             .open_window_at =
