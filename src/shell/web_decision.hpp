@@ -14,10 +14,14 @@
 //   (`guard_top_frame`), which then reports it (`top_frame_stopped`).
 // - An address leaves the program (a browser, a desktop handler) only once per act of the user:
 //   a navigation that claims a user gesture needs input the window itself received and that no
-//   hand-out has used. Desktop handlers and the question about an unknown scheme need both; a
-//   web address without a gesture (a redirect, the top page's own script) is handed out as the
-//   navigation rule says, since the engine lets no frame of another host move the top frame
-//   without one.
+//   hand-out has used, and the hand-out uses it (`Decision::spends`). Desktop handlers and the
+//   question about an unknown scheme need both, and only one question is open at a time. A web
+//   address without a gesture uses the input too when there is some; without any, it leaves
+//   only while the user has not acted on the document at all: then nothing but the top
+//   document's own script or a redirect can move the top frame, since the engine lets a frame
+//   of another host do so only after the user's act. Once the user has acted (or the document
+//   came back from the back/forward cache, whose frames keep their activation), a frame's
+//   timer can no longer hand out address after address on one click.
 // - A download is kept when the page that asked may download and the download is that page's
 //   own: its top document arriving as a file (an address the top frame may show), an address of
 //   the page's origin (a blob made there included), a data: address while no frame of another
@@ -60,6 +64,10 @@ struct WebRequest {
     bool user_gesture = false;
     // The window received input from the user (a click, a key) that no hand-out has used yet.
     bool user_input = false;
+    // The user has acted on the top document (PageState::user_acted).
+    bool user_acted = false;
+    // navigation: a question about handing out an address is open in the window.
+    bool question_open = false;
     // navigation: a link followed with Ctrl held or the middle button, which asks for a window.
     bool link_in_new_window = false;
     // response: the server asks for the body to be saved.
@@ -95,12 +103,22 @@ enum class WebAnswer {
     refuse_permission,  // refuse it without a question
 };
 
+// What an answer uses of the user's act: a hand-out or a question takes it, so that the next one
+// needs another.
+enum class Spends { nothing, user_act };
+
+struct Decision {
+    WebAnswer answer = WebAnswer::ignore;
+    Spends spends = Spends::nothing;
+    friend bool operator==(const Decision&, const Decision&) = default;
+};
+
 struct WebRules {
     TopFrameRule top_frame;
     DownloadHandler downloads_from;  // empty: no page downloads
 };
 
-WebAnswer decide(const WebRequest& request, const WebRules& rules);
+Decision decide(const WebRequest& request, const WebRules& rules);
 
 // Whether the top frame may show `url`: an address the rule allows, or a blob: address made by
 // an origin it allows.

@@ -80,12 +80,13 @@ TEST(NavigationPolicyTest, TheProgramsRuleDecidesEveryAddress) {
     for (const auto& [input, navigation, stopped] : cases) {
         SCOPED_TRACE(input);
         EXPECT_EQ(
-            shell::decide({.address = input, .signal = WebSignal::navigation, .page = {}}, rules),
+            shell::decide({.address = input, .signal = WebSignal::navigation, .page = {}}, rules)
+                .answer,
             navigation);
-        EXPECT_EQ(
-            shell::decide({.address = input, .signal = WebSignal::top_frame_stopped, .page = {}},
-                          rules),
-            stopped);
+        EXPECT_EQ(shell::decide(
+                      {.address = input, .signal = WebSignal::top_frame_stopped, .page = {}}, rules)
+                      .answer,
+                  stopped);
     }
 }
 

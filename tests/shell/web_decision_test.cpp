@@ -209,23 +209,104 @@ TEST(WebDecision, AnswersEveryRoadOfTheMainWindow) {
     const auto rules = main_window_rules();
     for (const auto& [name, request, answer] : cases) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(decide(request, rules), answer);
+        EXPECT_EQ(decide(request, rules).answer, answer);
     }
 }
 
 TEST(WebDecision, AnEmptyRuleShowsNothingInTheTopFrameAndDownloadsNothing) {
     const WebRules none{};
-    EXPECT_EQ(decide(request(WebSignal::navigation, "https://outro.example/"), none),
+    EXPECT_EQ(decide(request(WebSignal::navigation, "https://outro.example/"), none).answer,
               WebAnswer::guard_top_frame);
-    EXPECT_EQ(decide(request(WebSignal::navigation, "ventarol://localhost/index.html"), none),
-              WebAnswer::guard_top_frame);
-    EXPECT_EQ(decide(in_top_frame(request(WebSignal::response, kSitePage)), none),
+    EXPECT_EQ(
+        decide(request(WebSignal::navigation, "ventarol://localhost/index.html"), none).answer,
+        WebAnswer::guard_top_frame);
+    EXPECT_EQ(decide(in_top_frame(request(WebSignal::response, kSitePage)), none).answer,
               WebAnswer::hand_out);
-    EXPECT_EQ(decide(request(WebSignal::create, "https://outro.example/", Act::click), none),
+    EXPECT_EQ(decide(request(WebSignal::create, "https://outro.example/", Act::click), none).answer,
               WebAnswer::hand_out);
     EXPECT_EQ(
-        decide(in_top_frame(request(WebSignal::download_started, "https://outro.example/a")), none),
+        decide(in_top_frame(request(WebSignal::download_started, "https://outro.example/a")), none)
+            .answer,
         WebAnswer::refuse_download);
+}
+
+WebRequest after_acting(WebRequest request) {
+    request.user_acted = true;
+    return request;
+}
+
+WebRequest while_asking(WebRequest request) {
+    request.question_open = true;
+    return request;
+}
+
+TEST(WebDecision, SaysWhatItSpendsOfTheUsersAct) {
+    using enum WebSignal;
+    using enum WebAnswer;
+    using enum Spends;
+    struct SpendCase {
+        std::string name;
+        WebRequest request;
+        Decision decision;
+    };
+    const std::string elsewhere = "https://outro.example/";
+    const std::vector<SpendCase> cases = {
+        {"a click to a desktop handler",
+         request(navigation, "mailto:a@b.br", Act::click),
+         {hand_out, user_act}},
+        {"a click elsewhere, stopped",
+         request(top_frame_stopped, elsewhere, Act::click),
+         {hand_out, user_act}},
+        {"a window elsewhere on a click",
+         request(create, elsewhere, Act::click),
+         {hand_out, user_act}},
+        {"no gesture claimed, the click unused",
+         after_acting(in_top_frame(
+             WebRequest{.address = elsewhere, .signal = response, .user_input = true, .page = {}})),
+         {hand_out, user_act}},
+        {"no gesture claimed, the click used",
+         after_acting(request(top_frame_stopped, elsewhere)),
+         {ignore, nothing}},
+        {"the top page's own script before the user acted",
+         request(top_frame_stopped, elsewhere),
+         {hand_out, nothing}},
+        {"the question on a click",
+         request(navigation, "zoommtg:join?x=1", Act::click),
+         {ask_then_hand_out, user_act}},
+        {"another question while one is open",
+         while_asking(request(navigation, "zoommtg:join?x=1", Act::click)),
+         {ignore, user_act}},
+        {"a site link on a click", request(navigation, kSitePage, Act::click), {follow, nothing}},
+        {"a blank window on a click", request(create, "", Act::click), {open_new_window, nothing}},
+    };
+    const auto rules = main_window_rules();
+    for (const auto& [name, asked, decision] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(decide(asked, rules), decision);
+    }
+}
+
+// A frame of another host, after one click of the user in it, sends the top frame elsewhere on a
+// timer; the engine claims no gesture for any of these navigations. The translator spends what
+// the decision says.
+TEST(WebDecision, OneClickHandsOutOneAddressWhateverATimerDoes) {
+    const auto rules = main_window_rules();
+    bool input = true;
+    int handed_out = 0;
+    for (int i = 1; i <= 8; ++i) {
+        const std::string address = "https://terceiro.example/spam-" + std::to_string(i);
+        const auto decided = decide(WebRequest{.address = address,
+                                               .signal = WebSignal::top_frame_stopped,
+                                               .user_input = input,
+                                               .user_acted = true,
+                                               .page = {}},
+                                    rules);
+        if (decided.spends == Spends::user_act) {
+            input = false;
+        }
+        handed_out += decided.answer == WebAnswer::hand_out ? 1 : 0;
+    }
+    EXPECT_EQ(handed_out, 1);
 }
 
 // A document asks for a permission: `address` is the asking document's, `top_frame` whether it is
@@ -281,10 +362,10 @@ TEST(WebDecision, OnlyTheSitesTopPageOverHttpsIsAskedAboutPermissions) {
     const auto rules = main_window_rules();
     for (const auto& [name, request, answer] : cases) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(decide(request, rules), answer);
+        EXPECT_EQ(decide(request, rules).answer, answer);
     }
     // An empty rule names no site: nothing may ask.
-    EXPECT_EQ(decide(asks(notifications, kSitePage), WebRules{}), refuse_permission);
+    EXPECT_EQ(decide(asks(notifications, kSitePage), WebRules{}).answer, refuse_permission);
 }
 
 }  // namespace

@@ -83,10 +83,10 @@ TEST(NavigationGuard, StopsTheTopDocumentsRequestsTheRuleRefuses) {
         TopFrameGuard guard{rule};
         for (const auto& [address, from, top_document, stopped] : requests) {
             SCOPED_TRACE(address);
-            EXPECT_EQ(guard.stops(address,
-                                  from ? std::optional<std::string_view>{*from} : std::nullopt,
-                                  top_document),
-                      stopped);
+            EXPECT_EQ(
+                guard.stops(address, from ? std::optional<std::string_view>{*from} : std::nullopt,
+                            top_document),
+                stopped);
         }
     }
 }
@@ -96,8 +96,8 @@ TEST(NavigationGuard, RemembersOnlyTheLatestTopDocuments) {
     const std::string first = "https://app.ventarol.com.br/0";
     ASSERT_FALSE(guard.stops(first, std::nullopt, true));
     for (int i = 1; i <= 16; ++i) {
-        ASSERT_FALSE(guard.stops("https://app.ventarol.com.br/" + std::to_string(i), std::nullopt,
-                                 true));
+        ASSERT_FALSE(
+            guard.stops("https://app.ventarol.com.br/" + std::to_string(i), std::nullopt, true));
     }
     // The first has been forgotten: a redirect from it now counts as a subframe's.
     EXPECT_FALSE(guard.stops("https://outro.example/", first, false));

@@ -56,6 +56,9 @@ std::shared_ptr<WebWindow> WebWindow::open_popup() {
     popup->main_ = main;
     popup->popup_ = true;
     popup->permission_answers_ = permission_answers_;
+    // Until it shows a document of its own, the popup's is the opener page's, with its frames.
+    popup->page_.user_acted = page_.user_acted;
+    popup->page_.foreign_frames = page_.foreign_frames;
     *opened = popup;
     popup->build(view_);
     main->popups_.push_back(popup);
