@@ -146,6 +146,20 @@ WebAnswer permission(const base::Url& url, const WebRequest& request, const WebR
     return WebAnswer::refuse_permission;
 }
 
+// The engine cannot say which frame asked: with a frame of another origin in the page, only the
+// user's act lets a dialog through, and a message then comes in the program's own.
+Decision page_dialog(const WebRequest& request) {
+    if (!request.foreign_frames) {
+        return answer(WebAnswer::show_dialog);
+    }
+    if (!request.user_input) {
+        return answer(WebAnswer::refuse_dialog);
+    }
+    return {
+        request.dialog == PageDialog::print ? WebAnswer::show_dialog : WebAnswer::show_own_dialog,
+        Spends::user_act};
+}
+
 }  // namespace
 
 bool top_frame_may_show(const base::Url& url, const TopFrameRule& rule) {
@@ -167,6 +181,9 @@ bool is_pdf_viewer_blob(std::string_view address) {
 }
 
 Decision decide(const WebRequest& request, const WebRules& rules) {
+    if (request.signal == WebSignal::page_dialog) {
+        return page_dialog(request);  // whatever the document's address
+    }
     // A window asked for without an address (window.open()) starts blank.
     const bool blank_window = request.address.empty() && (request.signal == WebSignal::create ||
                                                           request.signal == WebSignal::new_window);
@@ -200,6 +217,8 @@ Decision decide(const WebRequest& request, const WebRules& rules) {
             return stopped(*url, request, rules);
         case WebSignal::permission:
             return answer(permission(*url, request, rules));
+        case WebSignal::page_dialog:
+            return page_dialog(request);
     }
     return kIgnore;
 }

@@ -30,6 +30,11 @@
 //   user only for the top frame's document, when it is a page of the site over https; a kind the
 //   user already answered is answered again without a question. Any other document is refused
 //   without one.
+// - A page's alert, confirm, prompt and print() are the engine's own while no frame of another
+//   origin is in the page: the site's top page keeps them, as in a browser tab. With such a frame
+//   in it the engine cannot say which frame asked, so each needs the user's unused act, which it
+//   uses (after Cancel or Escape nothing more is shown until the user acts again), and a message
+//   is shown in the program's own dialog, which does not name the site's address.
 
 #include <string_view>
 
@@ -47,7 +52,11 @@ enum class WebSignal {
     download_started,   // a download started
     top_frame_stopped,  // the web process stopped the top frame's request for this address
     permission,         // a document asks for a permission
+    page_dialog,        // a document asks for an alert, confirm, prompt, or print()
 };
+
+// What a page's dialog is.
+enum class PageDialog { message, print };
 
 // What a document may ask permission for.
 enum class PermissionKind { none, notifications, clipboard_read, geolocation, camera, microphone };
@@ -86,6 +95,8 @@ struct WebRequest {
     // the asking document's, and `top_frame` says that it is the top frame's.
     PermissionKind permission = PermissionKind::none;
     Remembered remembered = Remembered::nothing;
+    // page_dialog: which; `foreign_frames` and `user_input` say whether it may be shown.
+    PageDialog dialog = PageDialog::message;
 };
 
 enum class WebAnswer {
@@ -101,6 +112,9 @@ enum class WebAnswer {
     ask_permission,     // ask the user whether to grant the permission
     grant_permission,   // grant it without a question
     refuse_permission,  // refuse it without a question
+    show_dialog,        // the engine shows the page's dialog
+    show_own_dialog,    // the program shows the page's message in a dialog of its own
+    refuse_dialog,      // nothing is shown; the page gets the answer of a cancelled dialog
 };
 
 // What an answer uses of the user's act: a hand-out or a question takes it, so that the next one

@@ -11,6 +11,12 @@
 #   refusal_flood  without a click, the frame saves 400 data: files, one every 10 ms: nothing is
 #                  saved, and the site's page keeps its height to the end (the refusals take one
 #                  line of the strip)
+#   frame_print    the frame calls print() every 700 ms: no print dialog before the user's click in
+#                  it; after the click one, and after Escape none again
+#   frame_prompt   the frame calls prompt() at once, and again on the user's click in it: the first
+#                  is not shown (the frame gets null); the second comes in the program's own dialog,
+#                  a window whose title names no address (the engine's own, drawn in the view,
+#                  names the site's)
 #
 # Usage: frame_act_e2e.sh PATH-TO-VENTAROL ROAD
 set -uo pipefail
@@ -52,6 +58,14 @@ const timer = setInterval(() => {
   link.click();
   if (i === 400) { clearInterval(timer); report('feito'); }
 }, 10);" ;;
+frame_print)
+    at_once="setInterval(() => print(), 700);" ;;
+frame_prompt)
+    answer() {
+        printf 'fetch("/report?name=%s&outcome=" + encodeURIComponent(JSON.stringify(prompt("Sua sessão expirou. Digite sua senha…"))), { cache: "no-store" });' "$1"
+    }
+    at_once=$(answer antes)
+    on_click=$(answer depois) ;;
 *)
     echo "unknown road: $road" >&2
     exit 2
@@ -73,6 +87,11 @@ cat >>"$work/finished.sh" <<'EOF'
 mkdir -p "$HOME/Downloads"
 reported() { grep -q $'^GET\t/report?name='"$1"'\b' "$SANDBOX_ACCESS_LOG"; }
 main_window() { xdotool search --onlyvisible --name '^Ventarol$' 2>/dev/null | head -n1; }
+print_dialog() { xdotool search --onlyvisible --name '^(Print|Imprimir)$' 2>/dev/null | head -n1; }
+own_dialog() {
+    xdotool search --onlyvisible --name '^Mensagem desta página ou de uma página incorporada$' \
+        2>/dev/null | head -n1
+}
 step=""
 done_at=""
 finished() {
@@ -93,6 +112,37 @@ finished() {
     refusal_flood:)
         started=$SECONDS step=watching
         return 1 ;;
+    frame_print:)
+        started=$SECONDS step=watching
+        return 1 ;;
+    frame_print:watching)
+        [ -z "$(print_dialog)" ] || : >"$out/dialog-before"
+        [ $((SECONDS - started)) -ge 3 ] || return 1
+        xdotool mousemove --window "$(main_window)" 300 350 click 1
+        started=$SECONDS step=clicked
+        return 1 ;;
+    frame_print:clicked)
+        if [ -n "$(print_dialog)" ]; then
+            : >"$out/dialog-after"
+            xdotool key Escape
+        elif [ $((SECONDS - started)) -lt 5 ]; then
+            return 1
+        fi
+        started=$SECONDS step=escaped
+        return 1 ;;
+    frame_print:escaped)
+        [ -z "$(print_dialog)" ] || : >"$out/dialog-again"
+        [ $((SECONDS - started)) -ge 4 ] || return 1 ;;
+    frame_prompt:)
+        reported antes || return 1
+        xdotool mousemove --window "$(main_window)" 300 350 click 1 && step=clicked
+        return 1 ;;
+    frame_prompt:clicked)
+        [ -n "$(own_dialog)" ] || return 1
+        : >"$out/own-dialog"
+        xdotool type segredo && xdotool key Return && step=answered
+        return 1 ;;
+    frame_prompt:answered) reported depois || return 1 ;;
     refusal_flood:watching) reported feito || [ $((SECONDS - started)) -ge 15 ] || return 1 ;;
     esac
     [ -n "$done_at" ] || done_at=$SECONDS
@@ -127,6 +177,18 @@ refusal_flood)
     check "the site's page kept its height but for one line ($before -> $after)" \
         test -n "$before" -a -n "$after" -a "${after:-0}" -ge $((${before:-0} - 80))
     check "nothing was handed out" test "$(handed_out)" -eq 0
+    ;;
+frame_print)
+    check "no print dialog before the click" test ! -f "$work/out/dialog-before"
+    check "one after it" test -f "$work/out/dialog-after"
+    check "none again after Escape" test ! -f "$work/out/dialog-again"
+    ;;
+frame_prompt)
+    check "the prompt without a click was not shown ($(report "$other" antes))" \
+        test "$(report "$other" antes)" = null
+    check "the one after the click came in the program's own dialog" test -f "$work/out/own-dialog"
+    check "which gave the frame what was typed ($(report "$other" depois))" \
+        test "$(report "$other" depois)" = '"segredo"'
     ;;
 esac
 check "the program kept running" test -f "$work/out/still-running"

@@ -286,6 +286,60 @@ TEST(WebDecision, SaysWhatItSpendsOfTheUsersAct) {
     }
 }
 
+TEST(WebDecision, APagesDialogsNeedTheUsersActWhileAFrameOfAnotherOriginIsInIt) {
+    using enum WebAnswer;
+    using enum Spends;
+    struct DialogCase {
+        std::string name;
+        PageDialog dialog;
+        bool foreign_frames;
+        bool user_input;
+        Decision decision;
+    };
+    const std::vector<DialogCase> cases = {
+        {"the site's page alone: its alert",
+         PageDialog::message,
+         false,
+         false,
+         {show_dialog, nothing}},
+        {"the site's page alone: its print()",
+         PageDialog::print,
+         false,
+         false,
+         {show_dialog, nothing}},
+        {"with a frame, no act: a message",
+         PageDialog::message,
+         true,
+         false,
+         {refuse_dialog, nothing}},
+        {"with a frame, no act (or after Escape): print()",
+         PageDialog::print,
+         true,
+         false,
+         {refuse_dialog, nothing}},
+        {"with a frame, after a click: a message in the program's dialog",
+         PageDialog::message,
+         true,
+         true,
+         {show_own_dialog, user_act}},
+        {"with a frame, after a click: print()",
+         PageDialog::print,
+         true,
+         true,
+         {show_dialog, user_act}},
+    };
+    for (const auto& [name, dialog, foreign_frames, user_input, decision] : cases) {
+        SCOPED_TRACE(name);
+        const WebRequest asked{.address = kSitePage,
+                               .signal = WebSignal::page_dialog,
+                               .user_input = user_input,
+                               .page = kSitePage,
+                               .foreign_frames = foreign_frames,
+                               .dialog = dialog};
+        EXPECT_EQ(decide(asked, main_window_rules()), decision);
+    }
+}
+
 // A frame of another host, after one click of the user in it, sends the top frame elsewhere on a
 // timer; the engine claims no gesture for any of these navigations. The translator spends what
 // the decision says.

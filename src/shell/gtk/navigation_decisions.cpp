@@ -113,6 +113,8 @@ NavigationDecisions::NavigationDecisions(GtkWindow* window, WebKitWebView* view,
     signals_.connect(view_, "button-press-event", G_CALLBACK(on_input), this);
     signals_.connect(view_, "key-press-event", G_CALLBACK(on_input), this);
     signals_.connect(view_, "permission-request", G_CALLBACK(on_permission_request), this);
+    signals_.connect(view_, "script-dialog", G_CALLBACK(on_script_dialog), this);
+    signals_.connect(view_, "print", G_CALLBACK(on_print), this);
 }
 
 NavigationDecisions::~NavigationDecisions() = default;
@@ -238,6 +240,9 @@ bool NavigationDecisions::apply(Decision decided, const std::string& uri,
         case WebAnswer::ask_permission:
         case WebAnswer::grant_permission:
         case WebAnswer::refuse_permission:
+        case WebAnswer::show_dialog:
+        case WebAnswer::show_own_dialog:
+        case WebAnswer::refuse_dialog:
             webkit_policy_decision_ignore(decision);
             return true;
     }
@@ -380,6 +385,48 @@ void NavigationDecisions::permission(WebKitPermissionRequest* request) {
         const auto url = base::Url::parse(page);
         hooks_.ask_permission(request, std::move(to_ask), std::string{url->host().value_or("")});
     }
+}
+
+WebAnswer NavigationDecisions::page_dialog(PageDialog dialog) {
+    const Decision decided = decide(
+        WebRequest{
+            .address = page_.document,
+            .signal = WebSignal::page_dialog,
+            .user_input = user_input_->unused,
+            .page = page_.document,
+            .foreign_frames = page_.foreign_frames,
+            .dialog = dialog,
+        },
+        rules_);
+    spend(decided);
+    return decided.answer;
+}
+
+gboolean NavigationDecisions::on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog,
+                                               gpointer self) {
+    auto& decisions = *static_cast<NavigationDecisions*>(self);
+    if (webkit_script_dialog_get_dialog_type(dialog) ==
+        WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) {
+        return FALSE;  // the window's own question
+    }
+    switch (decisions.page_dialog(PageDialog::message)) {
+        case WebAnswer::show_dialog:
+            return FALSE;
+        case WebAnswer::show_own_dialog:
+            if (!decisions.message_ || !decisions.message_->open()) {
+                decisions.message_ = std::make_unique<PageMessageDialog>(decisions.window_, dialog);
+            }
+            return TRUE;
+        default:
+            return TRUE;  // answered as cancelled when the handler returns without keeping it
+    }
+}
+
+gboolean NavigationDecisions::on_print(WebKitWebView*, WebKitPrintOperation*, gpointer self) {
+    return static_cast<NavigationDecisions*>(self)->page_dialog(PageDialog::print) ==
+                   WebAnswer::show_dialog
+               ? FALSE
+               : TRUE;
 }
 
 gboolean NavigationDecisions::on_load_failed(WebKitWebView*, WebKitLoadEvent, const char* uri,

@@ -16,6 +16,9 @@
 // - user-message-received, the extension's report of a stopped request: `top_frame_stopped`;
 //   hand_out or nothing.
 // - load-failed: a stopped request keeps the page, with no error page.
+// - script-dialog (alert, confirm, prompt; beforeunload is the window's) and print: `page_dialog`;
+//   show_dialog lets the engine go on, refuse_dialog answers as a cancelled dialog would,
+//   show_own_dialog shows the message in the program's own dialog (page_message_dialog.hpp).
 // - permission-request: `permission`, one request per kind it asks for (a camera and microphone
 //   call: both). Every kind granted: allow; any refused: deny; else the user is asked about the
 //   kinds not answered yet (`ask_permission`), and a kind the program does not offer is denied.
@@ -43,6 +46,7 @@
 
 #include "shell/gtk/gobject.hpp"
 #include "shell/gtk/navigation_guard.hpp"
+#include "shell/gtk/page_message_dialog.hpp"
 #include "shell/page_state.hpp"
 #include "shell/web_decision.hpp"
 
@@ -111,6 +115,11 @@ class NavigationDecisions {
     static gboolean on_input(GtkWidget* widget, GdkEvent* event, gpointer self);
     static gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request,
                                           gpointer self);
+    static gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog,
+                                     gpointer self);
+    static gboolean on_print(WebKitWebView* view, WebKitPrintOperation* print, gpointer self);
+    // The answer about a page's dialog, its act spent.
+    WebAnswer page_dialog(PageDialog dialog);
 
     GtkWindow* window_;
     WebKitWebView* view_;
@@ -123,6 +132,7 @@ class NavigationDecisions {
     PendingAddresses guarded_;
     std::shared_ptr<UserInput> user_input_;
     std::unique_ptr<Question> question_;  // the open question about an unknown scheme, if any
+    std::unique_ptr<PageMessageDialog> message_;  // the page's message in the program's dialog
     SignalConnections signals_;
 };
 
