@@ -131,7 +131,9 @@ Decision stopped(const base::Url& url, const WebRequest& request, const WebRules
 // Only the site's own top page over https may ask; what the user answered then holds for the run.
 // An empty rule names no site, so nothing may ask.
 WebAnswer permission(const base::Url& url, const WebRequest& request, const WebRules& rules) {
-    const bool site_page = request.top_frame && url.scheme() == "https" && may_show(url, rules);
+    const bool top_document =
+        request.permission == PermissionKind::notifications || !request.foreign_frames;
+    const bool site_page = top_document && url.scheme() == "https" && may_show(url, rules);
     if (!site_page || request.permission == PermissionKind::none) {
         return WebAnswer::refuse_permission;
     }
@@ -169,6 +171,21 @@ bool top_frame_may_show(const base::Url& url, const TopFrameRule& rule) {
     }
     const auto host = url.host();
     return host && rule.allows(url.scheme(), *host);
+}
+
+WebAnswer permission_for_kinds(std::span<const WebAnswer> per_kind) {
+    if (per_kind.empty()) {
+        return WebAnswer::refuse_permission;
+    }
+    bool ask = false;
+    for (const WebAnswer answer : per_kind) {
+        if (answer == WebAnswer::ask_permission) {
+            ask = true;
+        } else if (answer != WebAnswer::grant_permission) {
+            return WebAnswer::refuse_permission;
+        }
+    }
+    return ask ? WebAnswer::ask_permission : WebAnswer::grant_permission;
 }
 
 bool is_pdf_viewer_blob(std::string_view address) {

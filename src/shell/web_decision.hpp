@@ -29,13 +29,17 @@
 // - A permission (notifications, the clipboard, location, camera, microphone) is asked of the
 //   user only for the top frame's document, when it is a page of the site over https; a kind the
 //   user already answered is answered again without a question. Any other document is refused
-//   without one.
+//   without one. The engine does not say which frame asked; it refuses notifications to a frame
+//   of another origin itself, so any other kind counts as the top document's only while no frame
+//   of another origin is in the page. A request of several kinds is folded into one answer
+//   (`permission_for_kinds`).
 // - A page's alert, confirm, prompt and print() are the engine's own while no frame of another
 //   origin is in the page: the site's top page keeps them, as in a browser tab. With such a frame
 //   in it the engine cannot say which frame asked, so each needs the user's unused act, which it
 //   uses (after Cancel or Escape nothing more is shown until the user acts again), and a message
 //   is shown in the program's own dialog, which does not name the site's address.
 
+#include <span>
 #include <string_view>
 
 #include "base/url.hpp"
@@ -88,11 +92,12 @@ struct WebRequest {
     std::string_view page;
     // download: the page is a PDF, shown by the engine's viewer.
     bool showing_pdf = false;
-    // download: a frame of another origin than the page's has shown a document in it since it
-    // was shown, so that a data: address (which names no origin) may be that frame's.
+    // download, permission, page_dialog: a frame of another origin than the page's is in it (or
+    // may be), so that a data: address (which names no origin), a permission request or a dialog
+    // may be that frame's.
     bool foreign_frames = true;
     // permission: what is asked for, and what the user answered about it before. `address` is
-    // the asking document's, and `top_frame` says that it is the top frame's.
+    // the top document's.
     PermissionKind permission = PermissionKind::none;
     Remembered remembered = Remembered::nothing;
     // page_dialog: which; `foreign_frames` and `user_input` say whether it may be shown.
@@ -137,6 +142,11 @@ Decision decide(const WebRequest& request, const WebRules& rules);
 // Whether the top frame may show `url`: an address the rule allows, or a blob: address made by
 // an origin it allows.
 bool top_frame_may_show(const base::Url& url, const TopFrameRule& rule);
+
+// One answer for a permission request of several kinds (a camera and microphone call), from the
+// answer for each: refused when any kind is refused or none is named, granted when every kind is,
+// else the user is asked (about the kinds answered ask_permission).
+WebAnswer permission_for_kinds(std::span<const WebAnswer> per_kind);
 
 // Whether `address` is a blob the engine's PDF viewer made (its save button's download).
 bool is_pdf_viewer_blob(std::string_view address);

@@ -340,6 +340,30 @@ TEST(WebDecision, APagesDialogsNeedTheUsersActWhileAFrameOfAnotherOriginIsInIt) 
     }
 }
 
+TEST(WebDecision, ARequestOfSeveralKindsGetsOneAnswer) {
+    using enum WebAnswer;
+    struct FoldCase {
+        std::string name;
+        std::vector<WebAnswer> per_kind;
+        WebAnswer answer;
+    };
+    const std::vector<FoldCase> cases = {
+        {"no kind the program offers (screen sharing)", {}, refuse_permission},
+        {"camera and microphone, both allowed before",
+         {grant_permission, grant_permission},
+         grant_permission},
+        {"one allowed before, one not answered",
+         {grant_permission, ask_permission},
+         ask_permission},
+        {"one not answered, one refused", {ask_permission, refuse_permission}, refuse_permission},
+        {"one allowed, one refused", {grant_permission, refuse_permission}, refuse_permission},
+    };
+    for (const auto& [name, per_kind, answer] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(permission_for_kinds(per_kind), answer);
+    }
+}
+
 // A frame of another host, after one click of the user in it, sends the top frame elsewhere on a
 // timer; the engine claims no gesture for any of these navigations. The translator spends what
 // the decision says.
@@ -363,14 +387,15 @@ TEST(WebDecision, OneClickHandsOutOneAddressWhateverATimerDoes) {
     EXPECT_EQ(handed_out, 1);
 }
 
-// A document asks for a permission: `address` is the asking document's, `top_frame` whether it is
-// the top frame's, `remembered` what the user answered about the kind earlier in the run.
-WebRequest asks(PermissionKind kind, std::string_view address, bool top_frame = true,
+// A document asks for a permission: `address` is the top document's, `foreign_frames` whether a
+// frame of another origin is in the page, `remembered` what the user answered about the kind
+// earlier in the run.
+WebRequest asks(PermissionKind kind, std::string_view address, bool foreign_frames = false,
                 Remembered remembered = Remembered::nothing) {
     return WebRequest{.address = address,
                       .signal = WebSignal::permission,
-                      .top_frame = top_frame,
                       .page = {},
+                      .foreign_frames = foreign_frames,
                       .permission = kind,
                       .remembered = remembered};
 }
@@ -379,7 +404,8 @@ TEST(WebDecision, OnlyTheSitesTopPageOverHttpsIsAskedAboutPermissions) {
     using enum PermissionKind;
     using enum WebAnswer;
     using enum Remembered;
-    constexpr bool frame = false;
+    constexpr bool frame = true;
+    constexpr bool alone = false;
     const std::vector<Case> cases = {
         {"notifications for the site's page", asks(notifications, kSitePage), ask_permission},
         {"clipboard for the site's page", asks(clipboard_read, kSitePage), ask_permission},
@@ -388,19 +414,21 @@ TEST(WebDecision, OnlyTheSitesTopPageOverHttpsIsAskedAboutPermissions) {
         {"microphone", asks(microphone, kSitePage), ask_permission},
         {"the site on another port", asks(clipboard_read, "https://app.ventarol.com.br:8443/"),
          ask_permission},
-        {"allowed earlier this run", asks(notifications, kSitePage, true, allowed),
+        {"allowed earlier this run", asks(notifications, kSitePage, alone, allowed),
          grant_permission},
-        {"blocked earlier this run", asks(notifications, kSitePage, true, denied),
+        {"blocked earlier this run", asks(notifications, kSitePage, alone, denied),
          refuse_permission},
         {"the site over plain http", asks(notifications, "http://app.ventarol.com.br/contas"),
          refuse_permission},
-        {"a frame of the site's own page", asks(notifications, kSitePage, frame),
+        {"notifications beside a frame of another origin (whose own the engine refuses)",
+         asks(notifications, kSitePage, frame), ask_permission},
+        {"the clipboard beside a frame of another origin", asks(clipboard_read, kSitePage, frame),
          refuse_permission},
-        {"a frame, even once allowed", asks(clipboard_read, kSitePage, frame, allowed),
-         refuse_permission},
+        {"location beside such a frame, even once allowed",
+         asks(geolocation, kSitePage, frame, allowed), refuse_permission},
         {"another host", asks(camera, "https://outro.example/"), refuse_permission},
         {"another host, once allowed for the site",
-         asks(camera, "https://outro.example/", true, allowed), refuse_permission},
+         asks(camera, "https://outro.example/", alone, allowed), refuse_permission},
         {"a sub-domain of the site", asks(geolocation, "https://x.app.ventarol.com.br/"),
          refuse_permission},
         {"the packaged page", asks(notifications, "ventarol://localhost/index.html"),
@@ -410,7 +438,7 @@ TEST(WebDecision, OnlyTheSitesTopPageOverHttpsIsAskedAboutPermissions) {
         {"data:", asks(clipboard_read, "data:text/html,x"), refuse_permission},
         {"about:blank", asks(clipboard_read, "about:blank"), refuse_permission},
         {"no page yet", asks(notifications, ""), refuse_permission},
-        {"a kind the program does not know", asks(none, kSitePage, true, allowed),
+        {"a kind the program does not know", asks(none, kSitePage, alone, allowed),
          refuse_permission},
     };
     const auto rules = main_window_rules();

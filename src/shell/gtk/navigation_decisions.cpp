@@ -355,35 +355,36 @@ gboolean NavigationDecisions::on_permission_request(WebKitWebView*,
 
 void NavigationDecisions::permission(WebKitPermissionRequest* request) {
     const std::string& page = page_.document;
+    const auto kinds = permission_kinds(request);
+    std::vector<WebAnswer> answers;
     std::vector<PermissionKind> to_ask;
-    auto kinds = permission_kinds(request);
-    bool refused = kinds.empty();
     for (const auto kind : kinds) {
         const WebRequest asked{
             .address = page,
             .signal = WebSignal::permission,
-            .top_frame = kind == PermissionKind::notifications || !page_.foreign_frames,
             .page = {},
+            .foreign_frames = page_.foreign_frames,
             .permission = kind,
             .remembered = hooks_.remembered_permission(kind),
         };
-        switch (decide(asked, rules_).answer) {
-            case WebAnswer::grant_permission:
-                break;
-            case WebAnswer::ask_permission:
-                to_ask.push_back(kind);
-                break;
-            default:
-                refused = true;
+        answers.push_back(decide(asked, rules_).answer);
+        if (answers.back() == WebAnswer::ask_permission) {
+            to_ask.push_back(kind);
         }
     }
-    if (refused) {
-        webkit_permission_request_deny(request);
-    } else if (to_ask.empty()) {
-        webkit_permission_request_allow(request);
-    } else {
-        const auto url = base::Url::parse(page);
-        hooks_.ask_permission(request, std::move(to_ask), std::string{url->host().value_or("")});
+    switch (permission_for_kinds(answers)) {
+        case WebAnswer::grant_permission:
+            webkit_permission_request_allow(request);
+            break;
+        case WebAnswer::ask_permission: {
+            // decide parsed the same address and found the site's host in it.
+            const auto url = base::Url::parse(page);
+            hooks_.ask_permission(request, std::move(to_ask),
+                                  std::string{url ? url->host().value_or("") : ""});
+            break;
+        }
+        default:
+            webkit_permission_request_deny(request);
     }
 }
 

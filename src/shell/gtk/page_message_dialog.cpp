@@ -30,9 +30,8 @@ PageMessageDialog::PageMessageDialog(GtkWindow* parent, WebKitScriptDialog* dial
         const char* given = webkit_script_dialog_prompt_get_default_text(dialog);
         gtk_entry_set_text(GTK_ENTRY(entry_), given != nullptr ? given : "");
         gtk_entry_set_activates_default(GTK_ENTRY(entry_), TRUE);
-        gtk_box_pack_end(
-            GTK_BOX(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(widget_))), entry_,
-            FALSE, FALSE, 0);
+        gtk_box_pack_end(GTK_BOX(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(widget_))),
+                         entry_, FALSE, FALSE, 0);
     }
     g_object_add_weak_pointer(G_OBJECT(widget_), reinterpret_cast<gpointer*>(&widget_));
     signals_.connect(widget_, "response", G_CALLBACK(on_response), this);
