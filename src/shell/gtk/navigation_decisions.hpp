@@ -20,15 +20,11 @@
 //   show_dialog lets the engine go on, refuse_dialog answers as a cancelled dialog would,
 //   show_own_dialog shows the message in the program's own dialog (page_message_dialog.hpp).
 // - permission-request: `permission`, one request per kind it asks for (a camera and microphone
-//   call: both). Every kind granted: allow; any refused: deny; else the user is asked about the
-//   kinds not answered yet (`ask_permission`), and a kind the program does not offer is denied.
-//   WebKitGTK says neither which frame nor which origin asked. The engine itself refuses
-//   notifications to a document whose origin is not the top document's; it asks about the
-//   clipboard for any frame, and a page may delegate location, camera and microphone to a frame.
-//   So a request other than for notifications counts as the top document's only while no frame
-//   of another origin is in the page (PageState::foreign_frames): the response of every frame's
-//   document passes decide-policy, and a document restored from the back/forward cache, whose
-//   frames come back without one, counts as holding such frames.
+//   call: both), folded by `permission_for_kinds`: allow, deny, or ask the user about the kinds
+//   not answered yet. WebKitGTK says neither which frame nor which origin asked; the decision
+//   reads whether a frame of another origin is in the page (PageState::foreign_frames): the
+//   response of every frame's document passes decide-policy, and a document restored from the
+//   back/forward cache, whose frames come back without one, counts as holding such frames.
 //
 // Downloads come to the window from the web context (web_context.cpp) and are judged by the same
 // decision (WebSignal::download_started). The user's input (a button or key press the view
