@@ -1,6 +1,5 @@
 #include "app/setup_hook.hpp"
 
-#include <memory>
 #include <utility>
 
 #include "app/download_policy.hpp"
@@ -9,7 +8,6 @@
 #include "settings/names.hpp"
 #include "settings/product.hpp"
 #include "shell/focus_memory_rule.hpp"
-#include "shell/local_content.hpp"
 
 namespace ventarol::app {
 
@@ -36,7 +34,7 @@ void append_product_tag(shell::Engine& engine) {
 }  // namespace
 
 base::Result<shell::WindowHandle> open_main_window(shell::AppHandle app,
-                                                   shell::NavigationHandler on_navigation) {
+                                                   shell::RefusedNavigation on_refused) {
     auto window = shell::WindowBuilder{std::move(app), std::string{settings::kMainWindowLabel},
                                        std::string{kStartPage}}
                       .title(std::string{kTitle})
@@ -45,7 +43,7 @@ base::Result<shell::WindowHandle> open_main_window(shell::AppHandle app,
                       .centered()
                       .background(kBackground)
                       .engine_arguments(std::string{kMainWindowEngineArguments})
-                      .on_navigation(std::move(on_navigation))
+                      .on_refused_navigation(std::move(on_refused))
                       .downloads_from([](const base::Url& page) {
                           return may_download(page, settings::build_config::kSiteHost);
                       })
@@ -59,16 +57,7 @@ base::Result<shell::WindowHandle> open_main_window(shell::AppHandle app,
 }
 
 base::Result<void> setup(shell::AppHandle app) {
-    const auto policy = std::make_shared<const NavigationPolicy>(
-        LocalContent{std::string{shell::kLocalScheme}, std::string{shell::kLocalHost}},
-        std::string{settings::build_config::kSiteHost});
-    VENTAROL_TRY(window,
-                 open_main_window(
-                     std::move(app),
-                     shell::NavigationHandler{
-                         .allows = [policy](const base::Url& url) { return policy->allows(url); },
-                         .refused = [policy](const base::Url& url) { policy->hand_out(url); },
-                     }));
+    VENTAROL_TRY(window, open_main_window(std::move(app), hand_out_refused()));
     return {};
 }
 

@@ -15,12 +15,12 @@ inline constexpr std::string_view kMainWindowEngineArguments =
     "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection --disable-gpu "
     "--disable-gpu-compositing --disable-background-networking --disable-component-update";
 
-// Opens the main window with `on_navigation` as its navigation handler, appends the product tag
-// to the engine's user agent and installs the focus memory rule.
+// Opens the main window with `on_refused` told about the web addresses its top frame was kept
+// from, appends the product tag to the engine's user agent and installs the focus memory rule.
 base::Result<shell::WindowHandle> open_main_window(shell::AppHandle app,
-                                                   shell::NavigationHandler on_navigation);
+                                                   shell::RefusedNavigation on_refused);
 
-// The same with the navigation policy of this program.
+// The same, handing refused addresses to the default browser.
 base::Result<void> setup(shell::AppHandle app);
 
 }  // namespace ventarol::app

@@ -3,7 +3,6 @@
 #include <optional>
 
 #include "shell/download_rules.hpp"
-#include "shell/local_content.hpp"
 #include "shell/scheme_route.hpp"
 
 namespace ventarol::shell {
@@ -26,74 +25,81 @@ std::optional<base::Url> blob_origin(const base::Url& blob) {
     return std::move(*inner);
 }
 
-bool may_show(const base::Url& url, const NavigationHandler& navigation) {
-    if (!navigation) {
-        return true;
-    }
-    if (url.scheme() == "blob") {
-        const auto origin = blob_origin(url);
-        return origin && may_show(*origin, navigation);
-    }
-    if (url.scheme() == kLocalScheme) {
-        return is_local_page(url);
-    }
-    return is_web(url) && navigation.allows(url);
+bool may_show(const base::Url& url, const WebRules& rules) {
+    return top_frame_may_show(url, rules.top_frame);
 }
 
-// A web address the top frame may not show goes to the browser, once per act of the user when
-// the navigation says the user caused it.
-WebAnswer hand_out_web(const WebRequest& request) {
-    return request.user_gesture && !request.user_input ? WebAnswer::ignore : WebAnswer::hand_out;
+constexpr Decision kIgnore{WebAnswer::ignore, Spends::nothing};
+
+Decision answer(WebAnswer answer) {
+    return {answer, Spends::nothing};
 }
 
-// An address of a scheme the engine does not show, or nothing when it shows it.
-std::optional<WebAnswer> leave_by_scheme(const base::Url& url, const WebRequest& request) {
+// A web address the top frame may not show goes to the browser on the user's unused input, which
+// it uses; without a gesture also while the user has not acted on the document (the top
+// document's own script, a redirect).
+Decision hand_out_web(const WebRequest& request) {
+    if (request.user_input) {
+        return {WebAnswer::hand_out, Spends::user_act};
+    }
+    return request.user_gesture || request.user_acted ? kIgnore : answer(WebAnswer::hand_out);
+}
+
+// An address of a scheme the engine does not show, or nothing when it shows it. A second question
+// while one is open is dropped, and uses the act as the first did.
+std::optional<Decision> leave_by_scheme(const base::Url& url, const WebRequest& request) {
     const bool user_acted = request.user_gesture && request.user_input;
     switch (scheme_route(url.scheme())) {
         case SchemeRoute::engine:
             return std::nullopt;
         case SchemeRoute::desktop:
-            return user_acted ? WebAnswer::hand_out : WebAnswer::ignore;
+            return user_acted ? Decision{WebAnswer::hand_out, Spends::user_act} : kIgnore;
         case SchemeRoute::ask:
-            return user_acted ? WebAnswer::ask_then_hand_out : WebAnswer::ignore;
+            if (!user_acted) {
+                return kIgnore;
+            }
+            return Decision{
+                request.question_open ? WebAnswer::ignore : WebAnswer::ask_then_hand_out,
+                Spends::user_act};
         case SchemeRoute::never:
-            return WebAnswer::ignore;
+            return kIgnore;
     }
-    return WebAnswer::ignore;
+    return kIgnore;
 }
 
 // A window of the program for `url`, or the address handed out. `opened` is the answer that
 // lets the window open.
-WebAnswer new_window(const base::Url& url, const WebRequest& request, const WebRules& rules,
-                     WebAnswer opened) {
+Decision new_window(const base::Url& url, const WebRequest& request, const WebRules& rules,
+                    WebAnswer opened) {
     if (const auto leaving = leave_by_scheme(url, request)) {
         return *leaving;
     }
-    if (url.href() == kBlankPage || may_show(url, rules.navigation)) {
-        return opened;
+    if (url.href() == kBlankPage || may_show(url, rules)) {
+        return answer(opened);
     }
-    return is_web(url) ? hand_out_web(request) : WebAnswer::ignore;
+    return is_web(url) ? hand_out_web(request) : kIgnore;
 }
 
-WebAnswer navigation(const base::Url& url, const WebRequest& request, const WebRules& rules) {
+Decision navigation(const base::Url& url, const WebRequest& request, const WebRules& rules) {
     if (request.link_in_new_window) {
         return new_window(url, request, rules, WebAnswer::open_new_window);
     }
     if (const auto leaving = leave_by_scheme(url, request)) {
         return *leaving;
     }
-    return may_show(url, rules.navigation) ? WebAnswer::follow : WebAnswer::guard_top_frame;
+    return answer(may_show(url, rules) ? WebAnswer::follow : WebAnswer::guard_top_frame);
 }
 
-WebAnswer response(const base::Url& url, const WebRequest& request, const WebRules& rules) {
+Decision response(const base::Url& url, const WebRequest& request, const WebRules& rules) {
     if (!request.top_frame) {
         // A subframe's attachment would be a download no frame of another host should start.
-        return request.attachment ? WebAnswer::ignore : WebAnswer::follow;
+        return answer(request.attachment ? WebAnswer::ignore : WebAnswer::follow);
     }
-    if (!may_show(url, rules.navigation)) {
-        return is_web(url) ? hand_out_web(request) : WebAnswer::ignore;
+    if (!may_show(url, rules)) {
+        return is_web(url) ? hand_out_web(request) : kIgnore;
     }
-    return request.attachment || !request.mime_supported ? WebAnswer::download : WebAnswer::follow;
+    return answer(request.attachment || !request.mime_supported ? WebAnswer::download
+                                                                : WebAnswer::follow);
 }
 
 WebAnswer download(const base::Url& url, const WebRequest& request, const WebRules& rules) {
@@ -103,7 +109,7 @@ WebAnswer download(const base::Url& url, const WebRequest& request, const WebRul
     }
     bool own = false;
     if (request.top_frame) {
-        own = may_show(url, rules.navigation);
+        own = may_show(url, rules);
     } else if (is_pdf_viewer_blob(url.href())) {
         own = request.showing_pdf;  // the viewer's copy of the PDF the page is
     } else if (url.scheme() == "data") {
@@ -114,19 +120,20 @@ WebAnswer download(const base::Url& url, const WebRequest& request, const WebRul
     return own ? WebAnswer::keep_download : WebAnswer::refuse_download;
 }
 
-WebAnswer stopped(const base::Url& url, const WebRequest& request, const WebRules& rules) {
+Decision stopped(const base::Url& url, const WebRequest& request, const WebRules& rules) {
     // Only an address the top frame may not show is handed out, whatever the web process says.
-    if (may_show(url, rules.navigation) || !is_web(url)) {
-        return WebAnswer::ignore;
+    if (may_show(url, rules) || !is_web(url)) {
+        return kIgnore;
     }
     return hand_out_web(request);
 }
 
 // Only the site's own top page over https may ask; what the user answered then holds for the run.
-// An empty navigation rule names no site, so nothing may ask.
+// An empty rule names no site, so nothing may ask.
 WebAnswer permission(const base::Url& url, const WebRequest& request, const WebRules& rules) {
-    const bool site_page = request.top_frame && url.scheme() == "https" && rules.navigation &&
-                           rules.navigation.allows(url);
+    const bool top_document =
+        request.permission == PermissionKind::notifications || !request.foreign_frames;
+    const bool site_page = top_document && url.scheme() == "https" && may_show(url, rules);
     if (!site_page || request.permission == PermissionKind::none) {
         return WebAnswer::refuse_permission;
     }
@@ -141,11 +148,44 @@ WebAnswer permission(const base::Url& url, const WebRequest& request, const WebR
     return WebAnswer::refuse_permission;
 }
 
+// The engine cannot say which frame asked: with a frame of another origin in the page, only the
+// user's act lets a dialog through, and a message then comes in the program's own.
+Decision page_dialog(const WebRequest& request) {
+    if (!request.foreign_frames) {
+        return answer(WebAnswer::show_dialog);
+    }
+    if (!request.user_input) {
+        return answer(WebAnswer::refuse_dialog);
+    }
+    return {
+        request.dialog == PageDialog::print ? WebAnswer::show_dialog : WebAnswer::show_own_dialog,
+        Spends::user_act};
+}
+
 }  // namespace
 
-bool top_frame_may_show(std::string_view address, const NavigationHandler& navigation) {
-    const auto url = base::Url::parse(address);
-    return url ? may_show(*url, navigation) : !navigation;
+bool top_frame_may_show(const base::Url& url, const TopFrameRule& rule) {
+    if (url.scheme() == "blob") {
+        const auto origin = blob_origin(url);
+        return origin && top_frame_may_show(*origin, rule);
+    }
+    const auto host = url.host();
+    return host && rule.allows(url.scheme(), *host);
+}
+
+WebAnswer permission_for_kinds(std::span<const WebAnswer> per_kind) {
+    if (per_kind.empty()) {
+        return WebAnswer::refuse_permission;
+    }
+    bool ask = false;
+    for (const WebAnswer answer : per_kind) {
+        if (answer == WebAnswer::ask_permission) {
+            ask = true;
+        } else if (answer != WebAnswer::grant_permission) {
+            return WebAnswer::refuse_permission;
+        }
+    }
+    return ask ? WebAnswer::ask_permission : WebAnswer::grant_permission;
 }
 
 bool is_pdf_viewer_blob(std::string_view address) {
@@ -157,7 +197,10 @@ bool is_pdf_viewer_blob(std::string_view address) {
     return origin && origin->scheme() == kPdfViewerScheme;
 }
 
-WebAnswer decide(const WebRequest& request, const WebRules& rules) {
+Decision decide(const WebRequest& request, const WebRules& rules) {
+    if (request.signal == WebSignal::page_dialog) {
+        return page_dialog(request);  // whatever the document's address
+    }
     // A window asked for without an address (window.open()) starts blank.
     const bool blank_window = request.address.empty() && (request.signal == WebSignal::create ||
                                                           request.signal == WebSignal::new_window);
@@ -167,13 +210,13 @@ WebAnswer decide(const WebRequest& request, const WebRules& rules) {
         // saved or handed out from it.
         switch (request.signal) {
             case WebSignal::download_started:
-                return WebAnswer::refuse_download;
+                return answer(WebAnswer::refuse_download);
             case WebSignal::top_frame_stopped:
-                return WebAnswer::ignore;
+                return kIgnore;
             case WebSignal::permission:
-                return WebAnswer::refuse_permission;
+                return answer(WebAnswer::refuse_permission);
             default:
-                return WebAnswer::follow;
+                return answer(WebAnswer::follow);
         }
     }
     switch (request.signal) {
@@ -186,13 +229,15 @@ WebAnswer decide(const WebRequest& request, const WebRules& rules) {
         case WebSignal::response:
             return response(*url, request, rules);
         case WebSignal::download_started:
-            return download(*url, request, rules);
+            return answer(download(*url, request, rules));
         case WebSignal::top_frame_stopped:
             return stopped(*url, request, rules);
         case WebSignal::permission:
-            return permission(*url, request, rules);
+            return answer(permission(*url, request, rules));
+        case WebSignal::page_dialog:
+            return page_dialog(request);
     }
-    return WebAnswer::ignore;
+    return kIgnore;
 }
 
 }  // namespace ventarol::shell

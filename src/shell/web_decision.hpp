@@ -6,18 +6,22 @@
 // answer back into calls; the decision itself knows no engine and holds no state.
 //
 // Who may cause what:
-// - The top frame shows only what the window's navigation rule allows (the site, the packaged
-//   pages), and blob: addresses made by such a page; data:, about:, file: and other blob:
-//   addresses never replace it.
+// - The top frame shows only what the window's top-frame rule allows (the site, the packaged
+//   pages; shell/top_frame_rule.hpp), and blob: addresses made by such a page; data:, about:,
+//   file: and other blob: addresses never replace it.
 // - Which frame a navigation is for is not known when it is asked; an address the top frame may
 //   not show is followed for subframes and stopped in the web process for the top frame
 //   (`guard_top_frame`), which then reports it (`top_frame_stopped`).
 // - An address leaves the program (a browser, a desktop handler) only once per act of the user:
 //   a navigation that claims a user gesture needs input the window itself received and that no
-//   hand-out has used. Desktop handlers and the question about an unknown scheme need both; a
-//   web address without a gesture (a redirect, the top page's own script) is handed out as the
-//   navigation rule says, since the engine lets no frame of another host move the top frame
-//   without one.
+//   hand-out has used, and the hand-out uses it (`Decision::spends`). Desktop handlers and the
+//   question about an unknown scheme need both, and only one question is open at a time. A web
+//   address without a gesture uses the input too when there is some; without any, it leaves
+//   only while the user has not acted on the document at all: then nothing but the top
+//   document's own script or a redirect can move the top frame, since the engine lets a frame
+//   of another host do so only after the user's act. Once the user has acted (or the document
+//   came back from the back/forward cache, whose frames keep their activation), a frame's
+//   timer can no longer hand out address after address on one click.
 // - A download is kept when the page that asked may download and the download is that page's
 //   own: its top document arriving as a file (an address the top frame may show), an address of
 //   the page's origin (a blob made there included), a data: address while no frame of another
@@ -25,10 +29,21 @@
 // - A permission (notifications, the clipboard, location, camera, microphone) is asked of the
 //   user only for the top frame's document, when it is a page of the site over https; a kind the
 //   user already answered is answered again without a question. Any other document is refused
-//   without one.
+//   without one. The engine does not say which frame asked; it refuses notifications to a frame
+//   of another origin itself, so any other kind counts as the top document's only while no frame
+//   of another origin is in the page. A request of several kinds is folded into one answer
+//   (`permission_for_kinds`).
+// - A page's alert, confirm, prompt and print() are the engine's own while no frame of another
+//   origin is in the page: the site's top page keeps them, as in a browser tab. With such a frame
+//   in it the engine cannot say which frame asked, so each needs the user's unused act, which it
+//   uses (after Cancel or Escape nothing more is shown until the user acts again), and a message
+//   is shown in the program's own dialog, which does not name the site's address.
 
+#include <span>
 #include <string_view>
 
+#include "base/url.hpp"
+#include "shell/top_frame_rule.hpp"
 #include "shell/window.hpp"
 
 namespace ventarol::shell {
@@ -41,7 +56,11 @@ enum class WebSignal {
     download_started,   // a download started
     top_frame_stopped,  // the web process stopped the top frame's request for this address
     permission,         // a document asks for a permission
+    page_dialog,        // a document asks for an alert, confirm, prompt, or print()
 };
+
+// What a page's dialog is.
+enum class PageDialog { message, print };
 
 // What a document may ask permission for.
 enum class PermissionKind { none, notifications, clipboard_read, geolocation, camera, microphone };
@@ -58,6 +77,10 @@ struct WebRequest {
     bool user_gesture = false;
     // The window received input from the user (a click, a key) that no hand-out has used yet.
     bool user_input = false;
+    // The user has acted on the top document (PageState::user_acted).
+    bool user_acted = false;
+    // navigation: a question about handing out an address is open in the window.
+    bool question_open = false;
     // navigation: a link followed with Ctrl held or the middle button, which asks for a window.
     bool link_in_new_window = false;
     // response: the server asks for the body to be saved.
@@ -69,13 +92,16 @@ struct WebRequest {
     std::string_view page;
     // download: the page is a PDF, shown by the engine's viewer.
     bool showing_pdf = false;
-    // download: a frame of another origin than the page's has shown a document in it since it
-    // was shown, so that a data: address (which names no origin) may be that frame's.
+    // download, permission, page_dialog: a frame of another origin than the page's is in it (or
+    // may be), so that a data: address (which names no origin), a permission request or a dialog
+    // may be that frame's.
     bool foreign_frames = true;
     // permission: what is asked for, and what the user answered about it before. `address` is
-    // the asking document's, and `top_frame` says that it is the top frame's.
+    // the top document's.
     PermissionKind permission = PermissionKind::none;
     Remembered remembered = Remembered::nothing;
+    // page_dialog: which; `foreign_frames` and `user_input` say whether it may be shown.
+    PageDialog dialog = PageDialog::message;
 };
 
 enum class WebAnswer {
@@ -91,25 +117,38 @@ enum class WebAnswer {
     ask_permission,     // ask the user whether to grant the permission
     grant_permission,   // grant it without a question
     refuse_permission,  // refuse it without a question
+    show_dialog,        // the engine shows the page's dialog
+    show_own_dialog,    // the program shows the page's message in a dialog of its own
+    refuse_dialog,      // nothing is shown; the page gets the answer of a cancelled dialog
+};
+
+// What an answer uses of the user's act: a hand-out or a question takes it, so that the next one
+// needs another.
+enum class Spends { nothing, user_act };
+
+struct Decision {
+    WebAnswer answer = WebAnswer::ignore;
+    Spends spends = Spends::nothing;
+    friend bool operator==(const Decision&, const Decision&) = default;
 };
 
 struct WebRules {
-    NavigationHandler navigation;    // empty: every navigation is followed
+    TopFrameRule top_frame;
     DownloadHandler downloads_from;  // empty: no page downloads
 };
 
-WebAnswer decide(const WebRequest& request, const WebRules& rules);
+Decision decide(const WebRequest& request, const WebRules& rules);
 
-// Whether the top frame may show `address`: always without a navigation rule; otherwise an
-// address the rule allows, or a blob: address whose origin it allows.
-bool top_frame_may_show(std::string_view address, const NavigationHandler& navigation);
+// Whether the top frame may show `url`: an address the rule allows, or a blob: address made by
+// an origin it allows.
+bool top_frame_may_show(const base::Url& url, const TopFrameRule& rule);
+
+// One answer for a permission request of several kinds (a camera and microphone call), from the
+// answer for each: refused when any kind is refused or none is named, granted when every kind is,
+// else the user is asked (about the kinds answered ask_permission).
+WebAnswer permission_for_kinds(std::span<const WebAnswer> per_kind);
 
 // Whether `address` is a blob the engine's PDF viewer made (its save button's download).
 bool is_pdf_viewer_blob(std::string_view address);
-
-// Whether a hand-out answer has used the user's input (the next one needs more input).
-constexpr bool uses_user_input(WebAnswer answer) {
-    return answer == WebAnswer::hand_out || answer == WebAnswer::ask_then_hand_out;
-}
 
 }  // namespace ventarol::shell

@@ -40,8 +40,8 @@ WindowBuilder& WindowBuilder::engine_arguments(std::string arguments) {
     return *this;
 }
 
-WindowBuilder& WindowBuilder::on_navigation(NavigationHandler handler) {
-    spec_.on_navigation = std::move(handler);
+WindowBuilder& WindowBuilder::on_refused_navigation(RefusedNavigation handler) {
+    spec_.on_refused_navigation = std::move(handler);
     return *this;
 }
 

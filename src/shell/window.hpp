@@ -30,27 +30,10 @@ struct Rgba {
     friend bool operator==(const Rgba&, const Rgba&) = default;
 };
 
-// The navigation rule of a web view's top frame, in two halves so that it can be asked before
-// the shell knows which frame a navigation belongs to: `allows` answers, with no side effect,
-// whether the top frame may go to an address; `refused` is told once about each navigation the
-// top frame was kept from.
-struct NavigationHandler {
-    std::function<bool(const base::Url&)> allows;
-    std::function<void(const base::Url&)> refused;
-
-    explicit operator bool() const { return static_cast<bool>(allows); }
-
-    // Decides at once: true follows the navigation; false refuses it after telling `refused`.
-    bool operator()(const base::Url& url) const {
-        if (allows(url)) {
-            return true;
-        }
-        if (refused) {
-            refused(url);
-        }
-        return false;
-    }
-};
+// What a window does with a web address its top frame may not show (the application's
+// top-frame rule, which the backend holds): told once about each navigation the top frame was kept
+// from, when the user's act allows it to leave the program.
+using RefusedNavigation = std::function<void(const base::Url&)>;
 
 // Decides whether a page at the given address may download files.
 using DownloadHandler = std::function<bool(const base::Url&)>;
@@ -66,8 +49,8 @@ struct WindowSpec {
     std::optional<Rgba> background;  // window and web view
     // Extra engine arguments, kept as given; the backend maps what it has an equivalent for.
     std::optional<std::string> engine_arguments;
-    NavigationHandler on_navigation;  // empty: every navigation is followed
-    DownloadHandler downloads_from;   // empty: no page downloads
+    RefusedNavigation on_refused_navigation;  // empty: a refused address goes nowhere
+    DownloadHandler downloads_from;           // empty: no page downloads
 };
 
 enum class WindowEvent { focus_gained, focus_lost, closed };
@@ -99,7 +82,7 @@ class WindowBuilder {
     WindowBuilder& centered();
     WindowBuilder& background(Rgba colour);
     WindowBuilder& engine_arguments(std::string arguments);
-    WindowBuilder& on_navigation(NavigationHandler handler);
+    WindowBuilder& on_refused_navigation(RefusedNavigation handler);
     WindowBuilder& downloads_from(DownloadHandler handler);
 
     const WindowSpec& spec() const { return spec_; }

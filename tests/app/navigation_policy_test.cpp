@@ -13,22 +13,18 @@
 #include <string>
 #include <vector>
 
+#include "shell/web_decision.hpp"
 #include "test_support/environment.hpp"
 #include "test_support/wait.hpp"
 
 namespace ventarol::app {
 namespace {
 
+using shell::WebAnswer;
+using shell::WebSignal;
 using test_support::ScopedVariable;
 
-const LocalContent kLocalContent{"ventarol", "localhost"};
 constexpr const char* kSiteHost = "app.ventarol.com.br";
-
-struct Recorder {
-    std::vector<std::string> opened;
-    NavigationPolicy policy{kLocalContent, kSiteHost,
-                            [this](const std::string& url) { opened.push_back(url); }};
-};
 
 base::Url parse(const std::string& text) {
     auto url = base::Url::parse(text);
@@ -36,73 +32,77 @@ base::Url parse(const std::string& text) {
     return *url;
 }
 
+// The decision's answers with the program's own rule: for a navigation of some frame (no act of
+// the user behind it), and for the web process's report that it stopped the top frame's request.
 struct Case {
     const char* input;
-    bool allowed;
-    const char* opened = nullptr;  // what goes outside; null when nothing does
+    WebAnswer navigation;
+    WebAnswer stopped;
 };
 
-class DecideTest : public ::testing::TestWithParam<Case> {};
-
-TEST_P(DecideTest, AllowsOrHandsOutside) {
-    const Case& c = GetParam();
-    Recorder r;
-    EXPECT_EQ(r.policy.decide(parse(c.input)), c.allowed);
-    if (c.opened) {
-        EXPECT_EQ(r.opened, std::vector<std::string>{c.opened});
-    } else {
-        EXPECT_TRUE(r.opened.empty());
+TEST(NavigationPolicyTest, TheProgramsRuleDecidesEveryAddress) {
+    using enum WebAnswer;
+    const std::vector<Case> cases = {
+        // The site host, both web schemes, any port, path, query and fragment.
+        {"https://app.ventarol.com.br:8443/painel/contas?mes=3&ano=2024#saldo", follow, ignore},
+        {"https://app.ventarol.com.br/entrar", follow, ignore},
+        {"http://app.ventarol.com.br/", follow, ignore},
+        // The parser lowers capitals in the host.
+        {"https://APP.Ventarol.COM.BR/Entrar", follow, ignore},
+        // The packaged pages, under the program's own scheme and host only.
+        {"ventarol://localhost/index.html", follow, ignore},
+        {"ventarol://outro/index.html", guard_top_frame, ignore},
+        {"https://localhost/index.html", guard_top_frame, hand_out},
+        {"http://localhost:8080/", guard_top_frame, hand_out},
+        // A label in front, a label after, a trailing dot: other hosts.
+        {"https://www.app.ventarol.com.br/", guard_top_frame, hand_out},
+        {"https://app.ventarol.com.br.example.org/", guard_top_frame, hand_out},
+        {"https://app.ventarol.com.br./", guard_top_frame, hand_out},
+        {"https://ventarol.com.br/", guard_top_frame, hand_out},
+        {"http://127.0.0.1/", guard_top_frame, hand_out},
+        {"https://bücher.example/", guard_top_frame, hand_out},
+        // A special URL written without slashes still gets its host.
+        {"https:example.org/x", guard_top_frame, hand_out},
+        // Blobs count by the origin that made them.
+        {"blob:https://app.ventarol.com.br/5f1c2a", follow, ignore},
+        {"blob:https://example.org/5f1c2a", guard_top_frame, ignore},
+        // What subframes may show but the top frame may not.
+        {"about:blank", guard_top_frame, ignore},
+        {"data:text/html,<p>oi</p>", guard_top_frame, ignore},
+        {"javascript:window.open('https://example.org')", guard_top_frame, ignore},
+        // Desktop handlers and unknown schemes need an act of the user; file: never opens.
+        {"mailto:contato@example.org", ignore, ignore},
+        {"tel:+5511999990000", ignore, ignore},
+        {"ftp://example.org/f", ignore, ignore},
+        {"file:///etc/passwd", ignore, ignore},
+    };
+    const shell::WebRules rules{.top_frame = top_frame_rule(kSiteHost), .downloads_from = {}};
+    for (const auto& [input, navigation, stopped] : cases) {
+        SCOPED_TRACE(input);
+        EXPECT_EQ(
+            shell::decide({.address = input, .signal = WebSignal::navigation, .page = {}}, rules)
+                .answer,
+            navigation);
+        EXPECT_EQ(shell::decide(
+                      {.address = input, .signal = WebSignal::top_frame_stopped, .page = {}}, rules)
+                      .answer,
+                  stopped);
     }
-    // The answer alone is the same and hands nothing out.
-    Recorder quiet;
-    EXPECT_EQ(quiet.policy.allows(parse(c.input)), c.allowed);
-    EXPECT_TRUE(quiet.opened.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Urls, DecideTest,
-    ::testing::Values(
-        // The site host, both web schemes, any port, path, query and fragment.
-        Case{"https://app.ventarol.com.br:8443/painel/contas?mes=3&ano=2024#saldo", true},
-        Case{"https://app.ventarol.com.br/entrar", true}, Case{"http://app.ventarol.com.br/", true},
-        // The packaged content's host counts only with the program's own scheme.
-        Case{"https://localhost/index.html", false, "https://localhost/index.html"},
-        Case{"http://localhost:8080/", false, "http://localhost:8080/"},
-        // The parser lowers capitals in the host.
-        Case{"https://APP.Ventarol.COM.BR/Entrar", true},
-        // A label in front, a label after, a trailing dot: other hosts.
-        Case{"https://www.app.ventarol.com.br/", false, "https://www.app.ventarol.com.br/"},
-        Case{"https://app.ventarol.com.br.example.org/", false,
-             "https://app.ventarol.com.br.example.org/"},
-        Case{"https://app.ventarol.com.br./", false, "https://app.ventarol.com.br./"},
-        Case{"http://localhost.example.org/", false, "http://localhost.example.org/"},
-        Case{"https://ventarol.com.br/", false, "https://ventarol.com.br/"},
-        Case{"http://127.0.0.1/", false, "http://127.0.0.1/"},
-        // What goes outside is the whole serialised URL, query and fragment included.
-        Case{"https://Example.ORG:443/a b?q=1&r=x y#frag ment", false,
-             "https://example.org/a%20b?q=1&r=x%20y#frag%20ment"},
-        Case{"https://bücher.example/", false, "https://xn--bcher-kva.example/"},
-        // A special URL written without slashes still gets its host.
-        Case{"https:example.org/x", false, "https://example.org/x"},
-        // Other schemes are left to the engine whatever they name.
-        Case{"mailto:contato@example.org", true}, Case{"tel:+5511999990000", true},
-        Case{"about:blank", true}, Case{"data:text/html,<p>oi</p>", true},
-        Case{"blob:https://example.org/5f1c2a", true}, Case{"file:///etc/passwd", true},
-        Case{"javascript:window.open('https://example.org')", true},
-        Case{"ventarol://localhost/index.html", true}, Case{"ftp://example.org/f", true}));
-
-TEST(NavigationPolicyTest, OpensOncePerAttemptAndRemembersNothing) {
-    Recorder r;
-    const auto url = parse("https://example.org/a?b#c");
-    EXPECT_FALSE(r.policy.decide(url));
-    EXPECT_FALSE(r.policy.decide(url));
-    EXPECT_EQ(r.opened,
-              (std::vector<std::string>{"https://example.org/a?b#c", "https://example.org/a?b#c"}));
+TEST(NavigationPolicyTest, HandsOutTheWholeAddressEachTime) {
+    std::vector<std::string> opened;
+    const auto hand_out = hand_out_refused([&](const std::string& url) { opened.push_back(url); });
+    hand_out(parse("https://Example.ORG:443/a b?q=1&r=x y#frag ment"));
+    hand_out(parse("https://Example.ORG:443/a b?q=1&r=x y#frag ment"));
+    // What goes outside is the whole serialised URL, query and fragment included.
+    EXPECT_EQ(opened,
+              (std::vector<std::string>{"https://example.org/a%20b?q=1&r=x%20y#frag%20ment",
+                                        "https://example.org/a%20b?q=1&r=x%20y#frag%20ment"}));
 }
 
 TEST(NavigationPolicyTest, WebUrlsWithoutHostNeverParse) {
-    // An http(s) URL without a host cannot be built, so the shell allows such a target
-    // without asking the policy; the policy's "no host" branch is unreachable from it.
+    // An http(s) URL without a host cannot be built, so no rule is asked about one.
     for (const char* text : {"https:", "https://", "http:///", "https://:443/"}) {
         EXPECT_FALSE(base::Url::parse(text).has_value()) << text;
     }
@@ -154,8 +154,7 @@ TEST(OpenOutsideTest, HandsTheWholeUrlToXdgOpenAsOneArgumentAndReapsIt) {
     const std::string expected = "https://example.org/a%20b?q=%27x%27&r=$(id);y#frag%20%22z%22";
     {
         ScopedVariable path("PATH", dir.path().string() + ":/usr/bin:/bin");
-        NavigationPolicy policy{kLocalContent, kSiteHost};
-        EXPECT_FALSE(policy.decide(parse(input)));
+        hand_out_refused()(parse(input));
     }
 
     ASSERT_TRUE(wait_for([&] { return std::filesystem::exists(record); }));
@@ -170,13 +169,6 @@ TEST(OpenOutsideTest, HandsTheWholeUrlToXdgOpenAsOneArgumentAndReapsIt) {
     EXPECT_EQ(argument, expected);
 
     EXPECT_TRUE(wait_for([&] { return process_gone(pid); })) << "xdg-open " << pid << " not reaped";
-}
-
-TEST(OpenOutsideTest, MissingOpenerIsIgnoredAndTheNavigationStillRefused) {
-    TempDir empty;
-    ScopedVariable path("PATH", empty.path().string());
-    NavigationPolicy policy{kLocalContent, kSiteHost};
-    EXPECT_FALSE(policy.decide(parse("https://example.org/")));
 }
 
 }  // namespace

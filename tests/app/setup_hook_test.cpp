@@ -14,7 +14,7 @@ using test_support::FakeWindow;
 struct Opened {
     std::shared_ptr<FakeApp> app = std::make_shared<FakeApp>();
     std::shared_ptr<FakeWindow> window = std::make_shared<FakeWindow>("main");
-    int navigations = 0;
+    int refused = 0;
 
     explicit Opened(const std::function<void(FakeWindow&)>& prepare = {}) {
         if (prepare) {
@@ -26,12 +26,7 @@ struct Opened {
     Opened(const Opened&) = delete;
     Opened& operator=(const Opened&) = delete;
     base::Result<shell::WindowHandle> open() {
-        return open_main_window(shell::AppHandle{app}, {.allows =
-                                                            [this](const base::Url&) {
-                                                                ++navigations;
-                                                                return true;
-                                                            },
-                                                        .refused = {}});
+        return open_main_window(shell::AppHandle{app}, [this](const base::Url&) { ++refused; });
     }
 };
 
@@ -53,9 +48,9 @@ TEST(SetupHook, OpensTheMainWindowOnTheStartPage) {
               "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection --disable-gpu "
               "--disable-gpu-compositing --disable-background-networking "
               "--disable-component-update");
-    ASSERT_TRUE(spec.on_navigation);
-    spec.on_navigation(*base::Url::parse("https://app.ventarol.com.br/"));
-    EXPECT_EQ(opened.navigations, 1);
+    ASSERT_TRUE(spec.on_refused_navigation);
+    spec.on_refused_navigation(*base::Url::parse("https://outro.example/"));
+    EXPECT_EQ(opened.refused, 1);
     ASSERT_TRUE(spec.downloads_from);
     EXPECT_TRUE(spec.downloads_from(*base::Url::parse("https://app.ventarol.com.br/relatorios")));
     EXPECT_TRUE(spec.downloads_from(*base::Url::parse("ventarol://localhost/index.html")));

@@ -16,15 +16,9 @@ constexpr std::string_view kSitePage = "https://app.ventarol.com.br/contas";
 
 WebRules main_window_rules() {
     return WebRules{
-        .navigation =
-            NavigationHandler{
-                .allows =
-                    [](const base::Url& url) {
-                        const bool web = url.scheme() == "http" || url.scheme() == "https";
-                        return !web || (url.host() && *url.host() == kSite);
-                    },
-                .refused = {},
-            },
+        .top_frame = TopFrameRule{.site_host = std::string{kSite},
+                                  .local_scheme = "ventarol",
+                                  .local_host = "localhost"},
         .downloads_from =
             [](const base::Url& page) {
                 return page.scheme() == "ventarol" || (page.host() && *page.host() == kSite);
@@ -215,33 +209,193 @@ TEST(WebDecision, AnswersEveryRoadOfTheMainWindow) {
     const auto rules = main_window_rules();
     for (const auto& [name, request, answer] : cases) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(decide(request, rules), answer);
+        EXPECT_EQ(decide(request, rules).answer, answer);
     }
 }
 
-TEST(WebDecision, AWindowWithoutRulesFollowsEverythingAndDownloadsNothing) {
+TEST(WebDecision, AnEmptyRuleShowsNothingInTheTopFrameAndDownloadsNothing) {
     const WebRules none{};
-    EXPECT_EQ(decide(request(WebSignal::navigation, "https://outro.example/"), none),
-              WebAnswer::follow);
-    EXPECT_EQ(decide(in_top_frame(request(WebSignal::response, "data:text/html,x")), none),
-              WebAnswer::follow);
-    EXPECT_EQ(decide(request(WebSignal::create, "https://outro.example/"), none),
-              WebAnswer::open_new_window);
+    EXPECT_EQ(decide(request(WebSignal::navigation, "https://outro.example/"), none).answer,
+              WebAnswer::guard_top_frame);
     EXPECT_EQ(
-        decide(in_top_frame(request(WebSignal::download_started, "https://outro.example/a")), none),
+        decide(request(WebSignal::navigation, "ventarol://localhost/index.html"), none).answer,
+        WebAnswer::guard_top_frame);
+    EXPECT_EQ(decide(in_top_frame(request(WebSignal::response, kSitePage)), none).answer,
+              WebAnswer::hand_out);
+    EXPECT_EQ(decide(request(WebSignal::create, "https://outro.example/", Act::click), none).answer,
+              WebAnswer::hand_out);
+    EXPECT_EQ(
+        decide(in_top_frame(request(WebSignal::download_started, "https://outro.example/a")), none)
+            .answer,
         WebAnswer::refuse_download);
-    // Desktop handlers still need the user.
-    EXPECT_EQ(decide(request(WebSignal::navigation, "mailto:a@b.br"), none), WebAnswer::ignore);
 }
 
-// A document asks for a permission: `address` is the asking document's, `top_frame` whether it is
-// the top frame's, `remembered` what the user answered about the kind earlier in the run.
-WebRequest asks(PermissionKind kind, std::string_view address, bool top_frame = true,
+WebRequest after_acting(WebRequest request) {
+    request.user_acted = true;
+    return request;
+}
+
+WebRequest while_asking(WebRequest request) {
+    request.question_open = true;
+    return request;
+}
+
+TEST(WebDecision, SaysWhatItSpendsOfTheUsersAct) {
+    using enum WebSignal;
+    using enum WebAnswer;
+    using enum Spends;
+    struct SpendCase {
+        std::string name;
+        WebRequest request;
+        Decision decision;
+    };
+    const std::string elsewhere = "https://outro.example/";
+    const std::vector<SpendCase> cases = {
+        {"a click to a desktop handler",
+         request(navigation, "mailto:a@b.br", Act::click),
+         {hand_out, user_act}},
+        {"a click elsewhere, stopped",
+         request(top_frame_stopped, elsewhere, Act::click),
+         {hand_out, user_act}},
+        {"a window elsewhere on a click",
+         request(create, elsewhere, Act::click),
+         {hand_out, user_act}},
+        {"no gesture claimed, the click unused",
+         after_acting(in_top_frame(
+             WebRequest{.address = elsewhere, .signal = response, .user_input = true, .page = {}})),
+         {hand_out, user_act}},
+        {"no gesture claimed, the click used",
+         after_acting(request(top_frame_stopped, elsewhere)),
+         {ignore, nothing}},
+        {"the top page's own script before the user acted",
+         request(top_frame_stopped, elsewhere),
+         {hand_out, nothing}},
+        {"the question on a click",
+         request(navigation, "zoommtg:join?x=1", Act::click),
+         {ask_then_hand_out, user_act}},
+        {"another question while one is open",
+         while_asking(request(navigation, "zoommtg:join?x=1", Act::click)),
+         {ignore, user_act}},
+        {"a site link on a click", request(navigation, kSitePage, Act::click), {follow, nothing}},
+        {"a blank window on a click", request(create, "", Act::click), {open_new_window, nothing}},
+    };
+    const auto rules = main_window_rules();
+    for (const auto& [name, asked, decision] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(decide(asked, rules), decision);
+    }
+}
+
+TEST(WebDecision, APagesDialogsNeedTheUsersActWhileAFrameOfAnotherOriginIsInIt) {
+    using enum WebAnswer;
+    using enum Spends;
+    struct DialogCase {
+        std::string name;
+        PageDialog dialog;
+        bool foreign_frames;
+        bool user_input;
+        Decision decision;
+    };
+    const std::vector<DialogCase> cases = {
+        {"the site's page alone: its alert",
+         PageDialog::message,
+         false,
+         false,
+         {show_dialog, nothing}},
+        {"the site's page alone: its print()",
+         PageDialog::print,
+         false,
+         false,
+         {show_dialog, nothing}},
+        {"with a frame, no act: a message",
+         PageDialog::message,
+         true,
+         false,
+         {refuse_dialog, nothing}},
+        {"with a frame, no act (or after Escape): print()",
+         PageDialog::print,
+         true,
+         false,
+         {refuse_dialog, nothing}},
+        {"with a frame, after a click: a message in the program's dialog",
+         PageDialog::message,
+         true,
+         true,
+         {show_own_dialog, user_act}},
+        {"with a frame, after a click: print()",
+         PageDialog::print,
+         true,
+         true,
+         {show_dialog, user_act}},
+    };
+    for (const auto& [name, dialog, foreign_frames, user_input, decision] : cases) {
+        SCOPED_TRACE(name);
+        const WebRequest asked{.address = kSitePage,
+                               .signal = WebSignal::page_dialog,
+                               .user_input = user_input,
+                               .page = kSitePage,
+                               .foreign_frames = foreign_frames,
+                               .dialog = dialog};
+        EXPECT_EQ(decide(asked, main_window_rules()), decision);
+    }
+}
+
+TEST(WebDecision, ARequestOfSeveralKindsGetsOneAnswer) {
+    using enum WebAnswer;
+    struct FoldCase {
+        std::string name;
+        std::vector<WebAnswer> per_kind;
+        WebAnswer answer;
+    };
+    const std::vector<FoldCase> cases = {
+        {"no kind the program offers (screen sharing)", {}, refuse_permission},
+        {"camera and microphone, both allowed before",
+         {grant_permission, grant_permission},
+         grant_permission},
+        {"one allowed before, one not answered",
+         {grant_permission, ask_permission},
+         ask_permission},
+        {"one not answered, one refused", {ask_permission, refuse_permission}, refuse_permission},
+        {"one allowed, one refused", {grant_permission, refuse_permission}, refuse_permission},
+    };
+    for (const auto& [name, per_kind, answer] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(permission_for_kinds(per_kind), answer);
+    }
+}
+
+// A frame of another host, after one click of the user in it, sends the top frame elsewhere on a
+// timer; the engine claims no gesture for any of these navigations. The translator spends what
+// the decision says.
+TEST(WebDecision, OneClickHandsOutOneAddressWhateverATimerDoes) {
+    const auto rules = main_window_rules();
+    bool input = true;
+    int handed_out = 0;
+    for (int i = 1; i <= 8; ++i) {
+        const std::string address = "https://terceiro.example/spam-" + std::to_string(i);
+        const auto decided = decide(WebRequest{.address = address,
+                                               .signal = WebSignal::top_frame_stopped,
+                                               .user_input = input,
+                                               .user_acted = true,
+                                               .page = {}},
+                                    rules);
+        if (decided.spends == Spends::user_act) {
+            input = false;
+        }
+        handed_out += decided.answer == WebAnswer::hand_out ? 1 : 0;
+    }
+    EXPECT_EQ(handed_out, 1);
+}
+
+// A document asks for a permission: `address` is the top document's, `foreign_frames` whether a
+// frame of another origin is in the page, `remembered` what the user answered about the kind
+// earlier in the run.
+WebRequest asks(PermissionKind kind, std::string_view address, bool foreign_frames = false,
                 Remembered remembered = Remembered::nothing) {
     return WebRequest{.address = address,
                       .signal = WebSignal::permission,
-                      .top_frame = top_frame,
                       .page = {},
+                      .foreign_frames = foreign_frames,
                       .permission = kind,
                       .remembered = remembered};
 }
@@ -250,7 +404,8 @@ TEST(WebDecision, OnlyTheSitesTopPageOverHttpsIsAskedAboutPermissions) {
     using enum PermissionKind;
     using enum WebAnswer;
     using enum Remembered;
-    constexpr bool frame = false;
+    constexpr bool frame = true;
+    constexpr bool alone = false;
     const std::vector<Case> cases = {
         {"notifications for the site's page", asks(notifications, kSitePage), ask_permission},
         {"clipboard for the site's page", asks(clipboard_read, kSitePage), ask_permission},
@@ -259,19 +414,21 @@ TEST(WebDecision, OnlyTheSitesTopPageOverHttpsIsAskedAboutPermissions) {
         {"microphone", asks(microphone, kSitePage), ask_permission},
         {"the site on another port", asks(clipboard_read, "https://app.ventarol.com.br:8443/"),
          ask_permission},
-        {"allowed earlier this run", asks(notifications, kSitePage, true, allowed),
+        {"allowed earlier this run", asks(notifications, kSitePage, alone, allowed),
          grant_permission},
-        {"blocked earlier this run", asks(notifications, kSitePage, true, denied),
+        {"blocked earlier this run", asks(notifications, kSitePage, alone, denied),
          refuse_permission},
         {"the site over plain http", asks(notifications, "http://app.ventarol.com.br/contas"),
          refuse_permission},
-        {"a frame of the site's own page", asks(notifications, kSitePage, frame),
+        {"notifications beside a frame of another origin (whose own the engine refuses)",
+         asks(notifications, kSitePage, frame), ask_permission},
+        {"the clipboard beside a frame of another origin", asks(clipboard_read, kSitePage, frame),
          refuse_permission},
-        {"a frame, even once allowed", asks(clipboard_read, kSitePage, frame, allowed),
-         refuse_permission},
+        {"location beside such a frame, even once allowed",
+         asks(geolocation, kSitePage, frame, allowed), refuse_permission},
         {"another host", asks(camera, "https://outro.example/"), refuse_permission},
         {"another host, once allowed for the site",
-         asks(camera, "https://outro.example/", true, allowed), refuse_permission},
+         asks(camera, "https://outro.example/", alone, allowed), refuse_permission},
         {"a sub-domain of the site", asks(geolocation, "https://x.app.ventarol.com.br/"),
          refuse_permission},
         {"the packaged page", asks(notifications, "ventarol://localhost/index.html"),
@@ -281,16 +438,16 @@ TEST(WebDecision, OnlyTheSitesTopPageOverHttpsIsAskedAboutPermissions) {
         {"data:", asks(clipboard_read, "data:text/html,x"), refuse_permission},
         {"about:blank", asks(clipboard_read, "about:blank"), refuse_permission},
         {"no page yet", asks(notifications, ""), refuse_permission},
-        {"a kind the program does not know", asks(none, kSitePage, true, allowed),
+        {"a kind the program does not know", asks(none, kSitePage, alone, allowed),
          refuse_permission},
     };
     const auto rules = main_window_rules();
     for (const auto& [name, request, answer] : cases) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(decide(request, rules), answer);
+        EXPECT_EQ(decide(request, rules).answer, answer);
     }
-    // A window without a navigation rule names no site: nothing there may ask.
-    EXPECT_EQ(decide(asks(notifications, kSitePage), WebRules{}), refuse_permission);
+    // An empty rule names no site: nothing may ask.
+    EXPECT_EQ(decide(asks(notifications, kSitePage), WebRules{}).answer, refuse_permission);
 }
 
 }  // namespace

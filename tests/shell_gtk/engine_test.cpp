@@ -18,6 +18,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/navigation_policy.hpp"
 #include "app/setup_hook.hpp"
 #include "shell/application.hpp"
 #include "shell/bridge.hpp"
@@ -63,7 +64,8 @@ constexpr std::string_view kServersHost = "127.0.0.1";
 int run_app(settings::ApplicationContext context, CommandHandler handler,
             std::function<base::Result<WindowHandle>(AppHandle)> open, WindowHandle& window,
             std::string_view site_host = kServersHost) {
-    auto built = ApplicationBuilder{gtk::backend({"engine_test"}, std::string{site_host})}
+    auto built = ApplicationBuilder{gtk::backend({"engine_test"},
+                                                 app::top_frame_rule(std::string{site_host}))}
                      .command_handler(std::move(handler))
                      .setup([&](AppHandle app) -> base::Result<void> {
                          auto opened = open(std::move(app));
@@ -178,13 +180,9 @@ TEST(Navigation, MainFrameLeavesAreJudgedAndSubframesAreNot) {
         },
         [&](AppHandle app) {
             return WindowBuilder{std::move(app), "main", "index.html"}
-                .on_navigation(
-                    {.allows =
-                         [&](const base::Url& url) { return !url.href().starts_with(origin); },
-                     .refused =
-                         [&](const base::Url& url) {
-                             asked.push_back(url.href().substr(origin.size()));
-                         }})
+                .on_refused_navigation([&](const base::Url& url) {
+                    asked.push_back(url.href().substr(origin.size()));
+                })
                 .build();
         },
         window, "app.ventarol.com.br");
@@ -210,7 +208,6 @@ TEST(UserAgent, ServerReceivesTheEngineDefaultFollowedByTheProductTag) {
     const std::string address = server.url("/", "http");
     pages.pages["/index.html"] = brotli("<script>location.replace('" + address + "')</script>");
     WindowHandle window;
-    bool left_for_the_server = false;
     // Closes the window once the server has been asked.
     struct Watch {
         const TestServer* server;
@@ -231,17 +228,11 @@ TEST(UserAgent, ServerReceivesTheEngineDefaultFollowedByTheProductTag) {
     run_app(
         pages.make({}), [](CommandCall&) { return false; },
         [&](AppHandle app) -> base::Result<WindowHandle> {
-            // The main window as the program opens it, with a policy that lets the test leave.
-            return app::open_main_window(app, {.allows =
-                                                   [&](const base::Url& url) {
-                                                       left_for_the_server |= url.href() == address;
-                                                       return true;
-                                                   },
-                                               .refused = {}});
+            // The main window as the program opens it; the server is the site host here.
+            return app::open_main_window(app, {});
         },
         window);
     g_source_remove(watch);
-    EXPECT_TRUE(left_for_the_server);
     const std::string tag = " VentarolDesktop/1.0.3";
     const auto requests = http_requests(server);
     ASSERT_FALSE(requests.empty());

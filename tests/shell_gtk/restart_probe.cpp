@@ -14,6 +14,7 @@
 
 #include "shell/application.hpp"
 #include "shell/gtk/backend.hpp"
+#include "shell/local_content.hpp"
 #include "shell/window.hpp"
 #include "test_support/packaged_pages.hpp"
 
@@ -42,7 +43,9 @@ int main(int argc, char** argv) {
         test_support::brotli(test_support::read_fixture(VENTAROL_FIXTURES_DIR "/restart.html"));
     auto built =
         shell::ApplicationBuilder{
-            shell::gtk::backend(std::vector<std::string>(argv, argv + argc), "127.0.0.1")}
+            shell::gtk::backend(std::vector<std::string>(argv, argv + argc),
+                                shell::TopFrameRule{"127.0.0.1", std::string{shell::kLocalScheme},
+                                                    std::string{shell::kLocalHost}})}
             .command_handler([](shell::CommandCall& call) {
                 std::thread([app = call.app] { app.restart(); }).detach();
                 return true;

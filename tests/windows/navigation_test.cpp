@@ -10,6 +10,7 @@
 
 #include "app/navigation_policy.hpp"
 #include "base/url.hpp"
+#include "shell/web_decision.hpp"
 #include "test_support/windows.hpp"
 
 namespace ventarol::windows_test {
@@ -65,13 +66,13 @@ TEST(NavigationUnderWine, OutsideAddressGoesToExplorerWholeAndIsRefused) {
     const SchemeHandler https(L"https", recorder);
     const SchemeHandler http(L"http", recorder);
 
-    const app::NavigationPolicy policy({"http", "local.content.example"}, "app.ventarol.com.br");
-    EXPECT_TRUE(policy.decide(parse("https://APP.ventarol.com.br:8443/a?b=1#c")));
-    EXPECT_TRUE(policy.decide(parse("http://local.content.example/index.html")));
-    EXPECT_TRUE(policy.decide(parse("mailto:someone@other.example")));
+    const auto rule = app::top_frame_rule("app.ventarol.com.br");
+    EXPECT_TRUE(shell::top_frame_may_show(parse("https://APP.ventarol.com.br:8443/a?b=1#c"), rule));
+    EXPECT_TRUE(shell::top_frame_may_show(parse("ventarol://localhost/index.html"), rule));
 
     const base::Url outside = parse("https://app.ventarol.com.br.other.example/p?q=1&r=a%20b#frag");
-    EXPECT_FALSE(policy.decide(outside));
+    EXPECT_FALSE(shell::top_frame_may_show(outside, rule));
+    app::hand_out_refused()(outside);
     const auto recorded = wait_for_file(record);
     ASSERT_TRUE(recorded) << "explorer passed nothing on";
     // The stand-in's record: its own path, then the parameter text ("%1" quoted).

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/navigation_policy.hpp"
 #include "app/setup_hook.hpp"
 #include "app/startup.hpp"
 #include "base/async/thread_pool.hpp"
@@ -24,8 +25,9 @@ int main(int argc, char** argv) {
     base::async::ThreadPool pool;
     http::IoLoop io_loop{pool};
     const int status = app::start(app::StartupPieces{
-        .backend = shell::gtk::backend(std::vector<std::string>(argv, argv + argc),
-                                       std::string{settings::build_config::kSiteHost}),
+        .backend = shell::gtk::backend(
+            std::vector<std::string>(argv, argv + argc),
+            app::top_frame_rule(std::string{settings::build_config::kSiteHost})),
         .updater_init = app::validate_updater_settings,
         .command_handler = commands::Dispatcher{pool, io_loop},
         .setup = app::setup,

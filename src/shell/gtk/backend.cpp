@@ -41,7 +41,7 @@ std::filesystem::path executable_at_start() {
 class Core final : public AppCore, public std::enable_shared_from_this<Core> {
   public:
     Core(ApplicationParts parts, std::vector<std::string> arguments, WebExtensionFolder extension,
-         const std::string& site_host, bool sandboxed)
+         TopFrameRule rule, bool sandboxed)
         : parts_(std::move(parts)),
           arguments_(std::move(arguments)),
           executable_(executable_at_start()),
@@ -49,7 +49,7 @@ class Core final : public AppCore, public std::enable_shared_from_this<Core> {
           loop_(g_main_loop_new(nullptr, FALSE)),
           extension_(std::move(extension)),
           web_context_(std::in_place, parts_.context.settings.identifier,
-                       parts_.context.packaged_content, extension_, site_host, sandboxed),
+                       parts_.context.packaged_content, extension_, std::move(rule), sandboxed),
           bridge_(
               [this](std::string_view command, std::string_view window, std::string_view webview,
                      const settings::Origin& origin) {
@@ -204,8 +204,8 @@ class Runner final : public Application {
 
 }  // namespace
 
-Backend backend(std::vector<std::string> arguments, std::string site_host) {
-    return [arguments = std::move(arguments), site_host = std::move(site_host)](
+Backend backend(std::vector<std::string> arguments, TopFrameRule rule) {
+    return [arguments = std::move(arguments), rule = std::move(rule)](
                ApplicationParts parts) -> base::Result<std::unique_ptr<Application>> {
         // The windows' class (X11) and application id (Wayland) are the identifier, which
         // also names the desktop entry: docks match the two and show the entry's icon.
@@ -225,8 +225,8 @@ Backend backend(std::vector<std::string> arguments, std::string site_host) {
             return base::fail(kNoSandboxText);
         }
         VENTAROL_TRY(extension, WebExtensionFolder::create());
-        auto core = std::make_shared<Core>(std::move(parts), arguments, std::move(*extension),
-                                           site_host, sandboxed);
+        auto core = std::make_shared<Core>(std::move(parts), arguments, std::move(*extension), rule,
+                                           sandboxed);
         return std::make_unique<Runner>(std::move(core));
     };
 }

@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "shell/application.hpp"
+#include "shell/top_frame_rule.hpp"
 
 namespace ventarol::shell::gtk {
 
 // The backend that makes applications on this desktop; `arguments` are the process's
-// command-line arguments (program path first), kept for the restart. `site_host` is the one host
-// whose web pages the top frame of a window may request: the web processes stop the top frame's
-// requests for any other web host on their own (navigation_guard.hpp).
-Backend backend(std::vector<std::string> arguments, std::string site_host);
+// command-line arguments (program path first), kept for the restart. `rule` is what the top frame
+// of every window may show: the windows judge their navigations by it, and the web processes stop
+// the top frame's requests it refuses on their own (navigation_guard.hpp).
+Backend backend(std::vector<std::string> arguments, TopFrameRule rule);
 
 }  // namespace ventarol::shell::gtk

@@ -61,9 +61,14 @@ platform::OsResult<std::filesystem::path> move_to_free_name(const std::filesyste
 
 constexpr std::string_view kRefusedPrefix = "Download recusado: ";
 constexpr std::string_view kAskedBy = ", pedido por ";
+constexpr std::string_view kRefusedCountPrefix = "Downloads recusados nesta página: ";
+constexpr std::string_view kLastRefused = "; o último: ";
 
-std::string refused_text(const std::string& name, const std::string& host) {
-    std::string text = std::string{kRefusedPrefix} + name;
+// One refusal names its file and who asked; more of one page are counted, naming the last.
+std::string refused_text(const std::string& name, const std::string& host, unsigned count) {
+    std::string text = count > 1 ? std::string{kRefusedCountPrefix} + std::to_string(count) +
+                                       std::string{kLastRefused} + name
+                                 : std::string{kRefusedPrefix} + name;
     if (!host.empty()) {
         text += kAskedBy;
         text += host;
@@ -95,6 +100,7 @@ struct WindowDownloads::Active {
     bool refused = false;
     std::string forced_name;  // the name the window gives it, if any
     std::string asked_by;     // for a refused one: the host that asked, if known
+    unsigned refusals = 0;    // for a refused one: how many this line counts
     // The download's signals and the row's buttons'; after `download`, so they go first.
     SignalConnections signals;
 
@@ -138,6 +144,7 @@ void WindowDownloads::hand_over(WindowDownloads& to) {
         chrome_.move_download_row(active->row, to.chrome_);
     }
     to.active_.splice(to.active_.end(), active_);
+    refusals_ = nullptr;  // the line, if any, is the other window's now, no longer counting
 }
 
 void WindowDownloads::started(WebKitDownload* download) {
@@ -182,16 +189,26 @@ void WindowDownloads::keep(WebKitDownload* download, std::string name) {
     active.signals.connect(download, "finished", G_CALLBACK(Active::on_finished), &active);
 }
 
-// A refused download says so: one line, with the file's name and the host that asked.
+// A refused download says so: one line a document, with the last file's name and the host that
+// asked.
 void WindowDownloads::refused(std::string_view uri) {
-    auto& active = *active_.emplace_back(std::make_unique<Active>());
-    active.owner = this;
-    active.ended = true;
-    active.refused = true;
+    if (refusals_ == nullptr) {
+        refusals_ = active_.emplace_back(std::make_unique<Active>()).get();
+        refusals_->owner = this;
+        refusals_->ended = true;
+        refusals_->refused = true;
+        refusals_->row = chrome_.add_download_row();
+    }
+    Active& active = *refusals_;
+    ++active.refusals;
     active.name = document_name("", uri);
     active.asked_by = asking_host(uri);
-    active.row = chrome_.add_download_row();
-    active.show_end();
+    if (active.refusals == 1) {
+        active.show_end();
+    } else {
+        gtk_label_set_text(GTK_LABEL(active.label),
+                           refused_text(active.name, active.asked_by, active.refusals).c_str());
+    }
 }
 
 gboolean WindowDownloads::Active::on_decide(WebKitDownload* download, const char* suggested,
@@ -254,7 +271,7 @@ void WindowDownloads::Active::on_finished(WebKitDownload*, gpointer self) {
 
 void WindowDownloads::Active::show_end() {
     clear_children(row);
-    const auto text = refused  ? refused_text(name, asked_by)
+    const auto text = refused  ? refused_text(name, asked_by, refusals)
                       : failed ? kFailedPrefix + name + "."
                                : saved.filename().string() + kDownloaded;
     label = gtk_label_new(text.c_str());
@@ -290,6 +307,9 @@ void WindowDownloads::Active::show_end() {
 // button: GTK holds the button while its signal runs, and nothing of this record is used after
 // it.
 void WindowDownloads::Active::close_row() {
+    if (owner->refusals_ == this) {
+        owner->refusals_ = nullptr;
+    }
     owner->chrome_.remove_download_row(row);
     std::erase_if(owner->active_, [this](const auto& entry) { return entry.get() == this; });
 }

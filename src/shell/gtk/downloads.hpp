@@ -53,10 +53,14 @@ class WindowDownloads {
     // shows it from then on: a download outlives the window whose page started it.
     void hand_over(WindowDownloads& to);
 
+    // The window shows another document: its refusals get a line of their own.
+    void page_changed() { refusals_ = nullptr; }
+
     // A download of this window's view has started: kept, handed to the adopter, or cancelled.
     void started(WebKitDownload* download);
     // Judges a download by this window's page: kept here, or cancelled with a line in the strip
-    // that names the file and the host that asked.
+    // that names the file and the host that asked; one line a document, which counts its
+    // refusals after the first, so that a page cannot fill the window with them.
     void judge(WebKitDownload* download, bool top_frame_response);
 
     struct Active;
@@ -71,6 +75,8 @@ class WindowDownloads {
     Adopter adopter_;
     unsigned expected_ = 0;
     std::list<std::unique_ptr<Active>> active_;
+    // The line that counts the refusals of the shown document, if it has one.
+    Active* refusals_ = nullptr;
     WebContext::DownloadRoute route_;
 };
 

@@ -97,10 +97,13 @@ struct NavigationDecisions::Question {
 };
 
 NavigationDecisions::NavigationDecisions(GtkWindow* window, WebKitWebView* view, WebRules rules,
+                                         RefusedNavigation refused, PageState& page,
                                          std::shared_ptr<UserInput> user_input, DecisionHooks hooks)
     : window_(window),
       view_(view),
       rules_(std::move(rules)),
+      refused_(std::move(refused)),
+      page_(page),
       hooks_(std::move(hooks)),
       user_input_(std::move(user_input)) {
     signals_.connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
@@ -110,14 +113,27 @@ NavigationDecisions::NavigationDecisions(GtkWindow* window, WebKitWebView* view,
     signals_.connect(view_, "button-press-event", G_CALLBACK(on_input), this);
     signals_.connect(view_, "key-press-event", G_CALLBACK(on_input), this);
     signals_.connect(view_, "permission-request", G_CALLBACK(on_permission_request), this);
-    signals_.connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+    signals_.connect(view_, "script-dialog", G_CALLBACK(on_script_dialog), this);
+    signals_.connect(view_, "print", G_CALLBACK(on_print), this);
 }
 
 NavigationDecisions::~NavigationDecisions() = default;
 
 gboolean NavigationDecisions::on_input(GtkWidget*, GdkEvent*, gpointer self) {
-    static_cast<NavigationDecisions*>(self)->user_input_->unused = true;
+    auto& decisions = *static_cast<NavigationDecisions*>(self);
+    decisions.user_input_->unused = true;
+    decisions.page_.acted();
     return FALSE;
+}
+
+void NavigationDecisions::spend(Decision decided) {
+    if (decided.spends == Spends::user_act) {
+        user_input_->unused = false;
+    }
+}
+
+bool NavigationDecisions::question_open() const {
+    return question_ && question_->dialog != nullptr;
 }
 
 gboolean NavigationDecisions::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -132,6 +148,8 @@ WebRequest NavigationDecisions::navigation_request(WebKitNavigationAction* actio
         .signal = signal,
         .user_gesture = webkit_navigation_action_is_user_gesture(action) != FALSE,
         .user_input = user_input_->unused,
+        .user_acted = page_.user_acted,
+        .question_open = question_open(),
         .link_in_new_window = signal == WebSignal::navigation && link_in_new_window(action),
         .page = {},
     };
@@ -151,11 +169,11 @@ bool NavigationDecisions::decide_policy(WebKitPolicyDecision* decision,
                 type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ? WebSignal::new_window
                                                                       : WebSignal::navigation,
                 uri);
-            const WebAnswer answer = decide(request, rules_);
-            if (answer == WebAnswer::guard_top_frame) {
+            const Decision decided = decide(request, rules_);
+            if (decided.answer == WebAnswer::guard_top_frame) {
                 guarded_.add(uri, request.user_gesture);
             }
-            return apply(answer, uri, decision);
+            return apply(decided, uri, decision);
         }
         case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
             auto* response_decision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
@@ -174,24 +192,29 @@ bool NavigationDecisions::decide_policy(WebKitPolicyDecision* decision,
                 .top_frame = top_frame != FALSE,
                 .user_gesture = guarded_gesture.value_or(false),
                 .user_input = user_input_->unused,
+                .user_acted = page_.user_acted,
                 .attachment = response_is_attachment(response),
                 .mime_supported = webkit_response_policy_decision_is_mime_type_supported(
                                       response_decision) != FALSE,
                 .page = {},
             };
+            const Decision decided = decide(request, rules_);
             if (!top_frame) {
-                note_frame(uri);
+                page_.frame_document(uri);
+            } else if (decided.answer == WebAnswer::follow) {
+                page_.top_document_arriving(uri);
             }
-            return apply(decide(request, rules_), uri, decision);
+            return apply(decided, uri, decision);
         }
         default:
             return false;
     }
 }
 
-bool NavigationDecisions::apply(WebAnswer answer, const std::string& uri,
+bool NavigationDecisions::apply(Decision decided, const std::string& uri,
                                 WebKitPolicyDecision* decision) {
-    switch (answer) {
+    spend(decided);
+    switch (decided.answer) {
         case WebAnswer::follow:
         case WebAnswer::guard_top_frame:
         case WebAnswer::keep_download:
@@ -217,6 +240,9 @@ bool NavigationDecisions::apply(WebAnswer answer, const std::string& uri,
         case WebAnswer::ask_permission:
         case WebAnswer::grant_permission:
         case WebAnswer::refuse_permission:
+        case WebAnswer::show_dialog:
+        case WebAnswer::show_own_dialog:
+        case WebAnswer::refuse_dialog:
             webkit_policy_decision_ignore(decision);
             return true;
     }
@@ -230,8 +256,10 @@ GtkWidget* NavigationDecisions::on_create(WebKitWebView*, WebKitNavigationAction
                                           gpointer self) {
     auto& decisions = *static_cast<NavigationDecisions*>(self);
     const std::string uri = request_uri(webkit_navigation_action_get_request(action));
-    switch (
-        decide(decisions.navigation_request(action, WebSignal::create, uri), decisions.rules_)) {
+    const Decision decided =
+        decide(decisions.navigation_request(action, WebSignal::create, uri), decisions.rules_);
+    decisions.spend(decided);
+    switch (decided.answer) {
         case WebAnswer::open_new_window: {
             WebKitWebView* view = decisions.hooks_.open_window(action);
             return view != nullptr ? GTK_WIDGET(view) : nullptr;
@@ -250,22 +278,16 @@ GtkWidget* NavigationDecisions::on_create(WebKitWebView*, WebKitNavigationAction
 // A web address goes through the navigation rule's own hand-out; an address of a desktop
 // handler straight to the desktop.
 void NavigationDecisions::hand_out(const std::string& uri) {
-    user_input_->unused = false;
     const auto url = base::Url::parse(uri);
-    if (url && (url->scheme() == "http" || url->scheme() == "https") && rules_.navigation.refused) {
-        rules_.navigation.refused(*url);
+    if (url && (url->scheme() == "http" || url->scheme() == "https") && refused_) {
+        refused_(*url);
         return;
     }
     platform::open_outside(uri);
 }
 
-// One question at a time: while the user has not answered, further addresses are dropped
-// rather than stacking dialogs; after an answer, only further input of the user asks again.
+// The decision asks only while no question is open (question_open).
 void NavigationDecisions::ask_before_handing_out(const std::string& uri) {
-    user_input_->unused = false;
-    if (question_ && question_->dialog != nullptr) {
-        return;
-    }
     question_ = std::make_unique<Question>();
     question_->address = uri;
     GtkWidget* dialog = gtk_message_dialog_new(
@@ -314,24 +336,13 @@ void NavigationDecisions::stopped(const std::string& uri) {
         .signal = WebSignal::top_frame_stopped,
         .user_gesture = guarded_.take(uri).value_or(false),
         .user_input = user_input_->unused,
+        .user_acted = page_.user_acted,
         .page = {},
     };
-    if (decide(request, rules_) == WebAnswer::hand_out) {
+    const Decision decided = decide(request, rules_);
+    spend(decided);
+    if (decided.answer == WebAnswer::hand_out) {
         hand_out(uri);
-    }
-}
-
-void NavigationDecisions::note_frame(const std::string& uri) {
-    const auto frame = base::Url::parse(uri);
-    const auto top = base::Url::parse(hooks_.shown_page());
-    if (!frame || !top || !same_origin_download(*frame, *top)) {
-        foreign_frame_ = true;
-    }
-}
-
-void NavigationDecisions::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-    if (event == WEBKIT_LOAD_COMMITTED) {
-        static_cast<NavigationDecisions*>(self)->foreign_frame_ = false;
     }
 }
 
@@ -343,37 +354,80 @@ gboolean NavigationDecisions::on_permission_request(WebKitWebView*,
 }
 
 void NavigationDecisions::permission(WebKitPermissionRequest* request) {
-    const std::string page = hooks_.shown_page();
+    const std::string& page = page_.document;
+    const auto kinds = permission_kinds(request);
+    std::vector<WebAnswer> answers;
     std::vector<PermissionKind> to_ask;
-    auto kinds = permission_kinds(request);
-    bool refused = kinds.empty();
     for (const auto kind : kinds) {
         const WebRequest asked{
             .address = page,
             .signal = WebSignal::permission,
-            .top_frame = kind == PermissionKind::notifications || !foreign_frame_,
             .page = {},
+            .foreign_frames = page_.foreign_frames,
             .permission = kind,
             .remembered = hooks_.remembered_permission(kind),
         };
-        switch (decide(asked, rules_)) {
-            case WebAnswer::grant_permission:
-                break;
-            case WebAnswer::ask_permission:
-                to_ask.push_back(kind);
-                break;
-            default:
-                refused = true;
+        answers.push_back(decide(asked, rules_).answer);
+        if (answers.back() == WebAnswer::ask_permission) {
+            to_ask.push_back(kind);
         }
     }
-    if (refused) {
-        webkit_permission_request_deny(request);
-    } else if (to_ask.empty()) {
-        webkit_permission_request_allow(request);
-    } else {
-        const auto url = base::Url::parse(page);
-        hooks_.ask_permission(request, std::move(to_ask), std::string{url->host().value_or("")});
+    switch (permission_for_kinds(answers)) {
+        case WebAnswer::grant_permission:
+            webkit_permission_request_allow(request);
+            break;
+        case WebAnswer::ask_permission: {
+            // decide parsed the same address and found the site's host in it.
+            const auto url = base::Url::parse(page);
+            hooks_.ask_permission(request, std::move(to_ask),
+                                  std::string{url ? url->host().value_or("") : ""});
+            break;
+        }
+        default:
+            webkit_permission_request_deny(request);
     }
+}
+
+WebAnswer NavigationDecisions::page_dialog(PageDialog dialog) {
+    const Decision decided = decide(
+        WebRequest{
+            .address = page_.document,
+            .signal = WebSignal::page_dialog,
+            .user_input = user_input_->unused,
+            .page = page_.document,
+            .foreign_frames = page_.foreign_frames,
+            .dialog = dialog,
+        },
+        rules_);
+    spend(decided);
+    return decided.answer;
+}
+
+gboolean NavigationDecisions::on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog,
+                                               gpointer self) {
+    auto& decisions = *static_cast<NavigationDecisions*>(self);
+    if (webkit_script_dialog_get_dialog_type(dialog) ==
+        WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) {
+        return FALSE;  // the window's own question
+    }
+    switch (decisions.page_dialog(PageDialog::message)) {
+        case WebAnswer::show_dialog:
+            return FALSE;
+        case WebAnswer::show_own_dialog:
+            if (!decisions.message_ || !decisions.message_->open()) {
+                decisions.message_ = std::make_unique<PageMessageDialog>(decisions.window_, dialog);
+            }
+            return TRUE;
+        default:
+            return TRUE;  // answered as cancelled when the handler returns without keeping it
+    }
+}
+
+gboolean NavigationDecisions::on_print(WebKitWebView*, WebKitPrintOperation*, gpointer self) {
+    return static_cast<NavigationDecisions*>(self)->page_dialog(PageDialog::print) ==
+                   WebAnswer::show_dialog
+               ? FALSE
+               : TRUE;
 }
 
 gboolean NavigationDecisions::on_load_failed(WebKitWebView*, WebKitLoadEvent, const char* uri,

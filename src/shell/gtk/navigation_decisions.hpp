@@ -16,19 +16,21 @@
 // - user-message-received, the extension's report of a stopped request: `top_frame_stopped`;
 //   hand_out or nothing.
 // - load-failed: a stopped request keeps the page, with no error page.
+// - script-dialog (alert, confirm, prompt; beforeunload is the window's) and print: `page_dialog`;
+//   show_dialog lets the engine go on, refuse_dialog answers as a cancelled dialog would,
+//   show_own_dialog shows the message in the program's own dialog (page_message_dialog.hpp).
 // - permission-request: `permission`, one request per kind it asks for (a camera and microphone
-//   call: both). Every kind granted: allow; any refused: deny; else the user is asked about the
-//   kinds not answered yet (`ask_permission`), and a kind the program does not offer is denied.
-//   WebKitGTK says neither which frame nor which origin asked. The engine itself refuses
-//   notifications to a document whose origin is not the top document's; it asks about the
-//   clipboard for any frame, and a page may delegate location, camera and microphone to a frame.
-//   So a request other than for notifications counts as the top document's only while no frame
-//   of another origin has shown a document in the page: the response of every frame's document
-//   passes decide-policy, and load-changed (committed) starts a page afresh.
+//   call: both), folded by `permission_for_kinds`: allow, deny, or ask the user about the kinds
+//   not answered yet. WebKitGTK says neither which frame nor which origin asked; the decision
+//   reads whether a frame of another origin is in the page (PageState::foreign_frames): the
+//   response of every frame's document passes decide-policy, and a document restored from the
+//   back/forward cache, whose frames come back without one, counts as holding such frames.
 //
 // Downloads come to the window from the web context (web_context.cpp) and are judged by the same
 // decision (WebSignal::download_started). The user's input (a button or key press the view
-// received) is what a hand-out may use once.
+// received) is what a hand-out may use once: the decision says what it spends, and `apply` spends
+// it. The page's state (shell/page_state.hpp) is the window's; this file feeds it what the policy
+// signals say of the page's documents and frames, and the user's input.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -40,6 +42,8 @@
 
 #include "shell/gtk/gobject.hpp"
 #include "shell/gtk/navigation_guard.hpp"
+#include "shell/gtk/page_message_dialog.hpp"
+#include "shell/page_state.hpp"
 #include "shell/web_decision.hpp"
 
 namespace ventarol::shell::gtk {
@@ -59,8 +63,6 @@ struct DecisionHooks {
     std::function<void(const std::string& uri)> open_window_at;
     // The top frame's response is about to become a download.
     std::function<void()> expect_top_frame_download;
-    // The address of the top document the view shows (its committed one).
-    std::function<std::string()> shown_page;
     // What the user answered about a kind of permission earlier in this run.
     std::function<Remembered(PermissionKind)> remembered_permission;
     // Asks the user about a permission request already judged, for the kinds named, on the page
@@ -71,15 +73,16 @@ struct DecisionHooks {
 
 class NavigationDecisions {
   public:
+    // `refused`: where a web address the top frame may not show goes when it is handed out.
+    // `page`: the window's state of its page, which must outlive this.
     NavigationDecisions(GtkWindow* window, WebKitWebView* view, WebRules rules,
+                        RefusedNavigation refused, PageState& page,
                         std::shared_ptr<UserInput> user_input, DecisionHooks hooks);
     NavigationDecisions(const NavigationDecisions&) = delete;
     NavigationDecisions& operator=(const NavigationDecisions&) = delete;
     ~NavigationDecisions();
 
     const WebRules& rules() const { return rules_; }
-    // A frame of another origin than the top document's has shown a document since it committed.
-    bool foreign_frames() const { return foreign_frame_; }
 
     // Judges a permission request and answers it, or hands it to `ask_permission`.
     void permission(WebKitPermissionRequest* request);
@@ -91,12 +94,13 @@ class NavigationDecisions {
     WebRequest navigation_request(WebKitNavigationAction* action, WebSignal signal,
                                   const std::string& uri) const;
     // Applies an answer that drops or keeps a request; true when `decision` was taken.
-    bool apply(WebAnswer answer, const std::string& uri, WebKitPolicyDecision* decision);
+    bool apply(Decision decided, const std::string& uri, WebKitPolicyDecision* decision);
+    // Uses what the answer spends of the user's act.
+    void spend(Decision decided);
+    bool question_open() const;
     void hand_out(const std::string& uri);
     void ask_before_handing_out(const std::string& uri);
     void stopped(const std::string& uri);
-    // A frame's document arrived from `uri`: notes whether its origin is the top document's.
-    void note_frame(const std::string& uri);
 
     static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                      WebKitPolicyDecisionType type, gpointer self);
@@ -107,19 +111,24 @@ class NavigationDecisions {
     static gboolean on_input(GtkWidget* widget, GdkEvent* event, gpointer self);
     static gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request,
                                           gpointer self);
-    static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+    static gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog,
+                                     gpointer self);
+    static gboolean on_print(WebKitWebView* view, WebKitPrintOperation* print, gpointer self);
+    // The answer about a page's dialog, its act spent.
+    WebAnswer page_dialog(PageDialog dialog);
 
     GtkWindow* window_;
     WebKitWebView* view_;
     WebRules rules_;
+    RefusedNavigation refused_;
+    PageState& page_;
     DecisionHooks hooks_;
     // Top-frame navigations the web process stops if they are the top frame's, with whether the
     // engine said the user caused them.
     PendingAddresses guarded_;
     std::shared_ptr<UserInput> user_input_;
     std::unique_ptr<Question> question_;  // the open question about an unknown scheme, if any
-    // A frame of another origin than the top document's has shown a document since it committed.
-    bool foreign_frame_ = false;
+    std::unique_ptr<PageMessageDialog> message_;  // the page's message in the program's dialog
     SignalConnections signals_;
 };
 

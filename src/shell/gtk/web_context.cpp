@@ -9,6 +9,7 @@
 #include "shell/download_rules.hpp"
 #include "shell/gtk/engine_sandbox.hpp"
 #include "shell/gtk/local_scheme.hpp"
+#include "shell/gtk/navigation_guard.hpp"
 #include "shell/gtk/stopped_scheme.hpp"
 
 namespace ventarol::shell::gtk {
@@ -37,7 +38,7 @@ std::filesystem::path user_download_folder() {
 // cookie ends with the program, as in a browser.
 GObjectPtr<WebKitWebContext> make_web_context(const std::string& identifier,
                                               const WebExtensionFolder& extension,
-                                              const std::string& site_host, bool sandboxed,
+                                              const TopFrameRule& rule, bool sandboxed,
                                               const std::filesystem::path& download_folder) {
     const GCharPtr data_dir{g_build_filename(g_get_user_data_dir(), identifier.c_str(), nullptr)};
     const GCharPtr cache_dir{g_build_filename(g_get_user_cache_dir(), identifier.c_str(), nullptr)};
@@ -55,9 +56,9 @@ GObjectPtr<WebKitWebContext> make_web_context(const std::string& identifier,
     GObjectPtr<WebKitWebContext> context{
         webkit_web_context_new_with_website_data_manager(data_manager.get())};
     webkit_web_context_set_web_extensions_directory(context.get(), extension.path().c_str());
-    // The extension stops the top frame's requests for other hosts on its own.
-    webkit_web_context_set_web_extensions_initialization_user_data(
-        context.get(), g_variant_new_string(site_host.c_str()));
+    // The extension stops the top frame's requests the rule refuses on its own.
+    webkit_web_context_set_web_extensions_initialization_user_data(context.get(),
+                                                                   rule_variant(rule));
     if (sandboxed) {
         // The download folder is the user's own, with the mode their folders usually have.
         std::error_code ignored;
@@ -71,10 +72,10 @@ GObjectPtr<WebKitWebContext> make_web_context(const std::string& identifier,
 }  // namespace
 
 WebContext::WebContext(const std::string& identifier, const settings::PackagedContent& content,
-                       const WebExtensionFolder& extension, const std::string& site_host,
-                       bool sandboxed)
-    : download_folder_(user_download_folder()),
-      context_(make_web_context(identifier, extension, site_host, sandboxed, download_folder_)) {
+                       const WebExtensionFolder& extension, TopFrameRule rule, bool sandboxed)
+    : rule_(std::move(rule)),
+      download_folder_(user_download_folder()),
+      context_(make_web_context(identifier, extension, rule_, sandboxed, download_folder_)) {
     register_local_scheme(context_.get(), content);
     register_stopped_scheme(context_.get());
     signals_.connect(context_.get(), "download-started", G_CALLBACK(on_download_started), this);

@@ -17,6 +17,7 @@
 #include "settings/packaged_content.hpp"
 #include "shell/gtk/gobject.hpp"
 #include "shell/gtk/web_extension_folder.hpp"
+#include "shell/top_frame_rule.hpp"
 
 namespace ventarol::shell::gtk {
 
@@ -46,14 +47,18 @@ class WebContext {
     };
 
     // `identifier` names the data and cache folders; `content` and `extension` must outlive the
-    // context. `site_host`: the one host whose pages the web processes let the top frame request
-    // (navigation_guard.hpp). `sandboxed`: the web processes run in the engine's sandbox.
+    // context. `rule`: what the top frame of every window may show, judged by the windows and,
+    // before a request leaves, by the web processes (navigation_guard.hpp). `sandboxed`: the web
+    // processes run in the engine's sandbox.
     WebContext(const std::string& identifier, const settings::PackagedContent& content,
-               const WebExtensionFolder& extension, const std::string& site_host, bool sandboxed);
+               const WebExtensionFolder& extension, TopFrameRule rule, bool sandboxed);
     WebContext(const WebContext&) = delete;
     WebContext& operator=(const WebContext&) = delete;
 
     WebKitWebContext* get() const { return context_.get(); }
+
+    // The rule the web processes were given, which the windows judge by too.
+    const TopFrameRule& top_frame_rule() const { return rule_; }
 
     // Where downloads are saved: the folder the sandbox lets the web processes write to.
     const std::filesystem::path& download_folder() const { return download_folder_; }
@@ -66,6 +71,7 @@ class WebContext {
     static void on_download_started(WebKitWebContext* context, WebKitDownload* download,
                                     gpointer self);
 
+    TopFrameRule rule_;
     std::filesystem::path download_folder_;
     GObjectPtr<WebKitWebContext> context_;
     std::shared_ptr<DownloadRoute::Routes> routes_ = std::make_shared<DownloadRoute::Routes>();

@@ -164,8 +164,9 @@ void WebWindow::make_parts() {
         [this](WebKitPermissionRequest* request) { decisions_->permission(request); });
     decisions_ = std::make_unique<NavigationDecisions>(
         GTK_WINDOW(window_), view_,
-        WebRules{.navigation = spec_.on_navigation, .downloads_from = spec_.downloads_from},
-        user_input_,
+        WebRules{.top_frame = services_.web_context->top_frame_rule(),
+                 .downloads_from = spec_.downloads_from},
+        spec_.on_refused_navigation, page_, user_input_,
         DecisionHooks{
             .open_window = [this](WebKitNavigationAction*) { return open_popup()->view_; },
             .open_window_at =
@@ -175,7 +176,6 @@ void WebWindow::make_parts() {
                     gtk_widget_show_all(popup->window_);
                 },
             .expect_top_frame_download = [this] { downloads_->expect_top_frame_download(); },
-            .shown_page = [this] { return committed_uri_; },
             .remembered_permission =
                 [this](PermissionKind kind) { return permission_answers_->remembered(kind); },
             .ask_permission =
@@ -186,10 +186,10 @@ void WebWindow::make_parts() {
         });
     crash_recovery_ =
         std::make_unique<CrashRecovery>(view_, *layout_,
-                                        CrashHooks{.page = [this] { return committed_uri_; },
+                                        CrashHooks{.page = [this] { return page_.document; },
                                                    .page_lost = [this] { page_lost(); }});
     actions_ = std::make_unique<BrowserActions>(GTK_WINDOW(window_), view_, *layout_,
-                                                [this] { return showing_pdf_; });
+                                                [this] { return page_.showing_pdf; });
     downloads_.emplace(
         *services_.web_context, view_, *layout_,
         [this](const char* uri, bool top_frame_response) {
@@ -301,15 +301,15 @@ WindowDownloads::Verdict WebWindow::accepts_download(const char* uri,
         .address = uri,
         .signal = WebSignal::download_started,
         .top_frame = top_frame_response,
-        .page = committed_uri_,
-        .showing_pdf = showing_pdf_,
-        .foreign_frames = decisions_->foreign_frames(),
+        .page = page_.document,
+        .showing_pdf = page_.showing_pdf,
+        .foreign_frames = page_.foreign_frames,
     };
-    if (decide(request, decisions_->rules()) != WebAnswer::keep_download) {
+    if (decide(request, decisions_->rules()).answer != WebAnswer::keep_download) {
         return {};
     }
     // The viewer's own save names its copy "document.pdf": it is the PDF the window shows.
-    return {.keep = true, .name = is_pdf_viewer_blob(uri) ? pdf_name_ : std::string{}};
+    return {.keep = true, .name = is_pdf_viewer_blob(uri) ? page_.pdf_name : std::string{}};
 }
 
 WindowDownloads* WebWindow::downloads_adopter() {
@@ -373,16 +373,22 @@ void WebWindow::on_notification_clicked(WebKitNotification*, gpointer self) {
     }
 }
 
+// The one place where the page's state follows a commit of the top frame.
 void WebWindow::committed() {
     const char* uri = webkit_web_view_get_uri(view_);
-    committed_uri_ = uri != nullptr ? uri : "";
-    // A question the previous document asked is not this one's.
-    permission_questions_->drop_all();
-    const bool was_pdf = showing_pdf_;
+    const bool was_pdf = page_.showing_pdf;
     WebKitURIResponse* response = top_response(view_);
     const char* type = response != nullptr ? webkit_uri_response_get_mime_type(response) : nullptr;
-    showing_pdf_ = type != nullptr && std::string_view{type} == kPdfMimeType;
-    if (showing_pdf_) {
+    const bool pdf = type != nullptr && std::string_view{type} == kPdfMimeType;
+    const char* suggested =
+        response != nullptr ? webkit_uri_response_get_suggested_filename(response) : nullptr;
+    std::string address = uri != nullptr ? uri : "";
+    std::string name = pdf ? document_name(suggested != nullptr ? suggested : "", address) : "";
+    page_.committed(std::move(address), pdf, std::move(name));
+    // A question the previous document asked is not this one's.
+    permission_questions_->drop_all();
+    downloads_->page_changed();
+    if (page_.showing_pdf) {
         offer_pdf_actions();
     } else if (was_pdf) {
         layout_->hide_notice();
@@ -392,19 +398,15 @@ void WebWindow::committed() {
 // A PDF fills the window with the engine's viewer, which has no way back of its own: the notice
 // bar offers it, and saving the document.
 void WebWindow::offer_pdf_actions() {
-    WebKitURIResponse* response = top_response(view_);
-    const char* suggested =
-        response != nullptr ? webkit_uri_response_get_suggested_filename(response) : nullptr;
     std::vector<WindowLayout::NoticeButton> buttons;
     if (webkit_web_view_can_go_back(view_)) {
         buttons.push_back({std::string{kPdfBack}, [this] { webkit_web_view_go_back(view_); }});
     }
     buttons.push_back({std::string{kPdfSave}, [this] {
                            const GObjectPtr<WebKitDownload> download{
-                               webkit_web_view_download_uri(view_, committed_uri_.c_str())};
+                               webkit_web_view_download_uri(view_, page_.document.c_str())};
                        }});
-    pdf_name_ = document_name(suggested != nullptr ? suggested : "", committed_uri_);
-    layout_->notice(std::string{kPdfText} + pdf_name_, std::move(buttons));
+    layout_->notice(std::string{kPdfText} + page_.pdf_name, std::move(buttons));
 }
 
 gboolean WebWindow::on_message(WebKitUserContentManager*, JSCValue* message,

@@ -25,6 +25,7 @@
 #include "shell/gtk/web_context.hpp"
 #include "shell/gtk/window_layout.hpp"
 #include "shell/gtk/window_question.hpp"
+#include "shell/page_state.hpp"
 #include "shell/window.hpp"
 
 namespace ventarol::shell::gtk {
@@ -107,7 +108,7 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
     // waits for this page's answer goes on.
     void popup_gone();
     // Whether the window has shown a page other than an empty one.
-    bool shown_a_page() const { return !committed_uri_.empty() && committed_uri_ != "about:blank"; }
+    bool shown_a_page() const { return !page_.document.empty() && page_.document != "about:blank"; }
     WindowDownloads::Verdict accepts_download(const char* uri, bool top_frame_response) const;
     // The downloads of the window that takes this one's: its opener's, while this popup has
     // shown no page (a link or window.open to an attachment); the popup then goes.
@@ -145,9 +146,8 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
     GObjectPtr<WebKitUserContentManager> content_manager_;
     GObjectPtr<WebKitSettings> settings_;
     std::optional<WebKitEngine> engine_;
-    std::string committed_uri_;
-    // The top document is a PDF, shown by the engine's viewer.
-    bool showing_pdf_ = false;
+    // What the window knows of the document it shows; updated by `committed` and the decisions.
+    PageState page_;
     // The window's parts, made with the view and dropped as the window goes.
     std::unique_ptr<WindowLayout> layout_;
     std::unique_ptr<PermissionQuestions> permission_questions_;
@@ -159,8 +159,6 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
     std::unique_ptr<WindowQuestion> question_;
     // The window whose page opened this one, if any.
     std::weak_ptr<WebWindow> opener_;
-    // The name of the PDF the window shows (showing_pdf_).
-    std::string pdf_name_;
     // Shared with the windows this one opened, and with its opener.
     std::shared_ptr<UserInput> user_input_ = std::make_shared<UserInput>();
     // What the user answered to permission questions in this run; shared likewise.

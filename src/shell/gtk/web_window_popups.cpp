@@ -26,21 +26,19 @@ std::shared_ptr<WebWindow> WebWindow::open_popup() {
     // A page may open an empty window and then send it to an address the policy refuses (a
     // sign-in elsewhere, say): the address is handed out, and the window, left empty, goes.
     const auto opened = std::make_shared<std::weak_ptr<WebWindow>>();
-    if (spec_.on_navigation) {
-        spec.on_navigation.refused = [refused = spec_.on_navigation.refused, opened,
-                                      main_thread = services_.main_thread](const base::Url& url) {
-            if (refused) {
-                refused(url);
-            }
-            if (auto popup = opened->lock(); popup && !popup->shown_a_page()) {
-                main_thread->post([weak = std::weak_ptr<WebWindow>{popup}] {
-                    if (auto empty = weak.lock()) {
-                        empty->close();
-                    }
-                });
-            }
-        };
-    }
+    spec.on_refused_navigation = [refused = spec_.on_refused_navigation, opened,
+                                  main_thread = services_.main_thread](const base::Url& url) {
+        if (refused) {
+            refused(url);
+        }
+        if (auto popup = opened->lock(); popup && !popup->shown_a_page()) {
+            main_thread->post([weak = std::weak_ptr<WebWindow>{popup}] {
+                if (auto empty = weak.lock()) {
+                    empty->close();
+                }
+            });
+        }
+    };
     WindowServices services = services_;
     services.on_destroyed = [main_thread = services_.main_thread,
                              holder = std::weak_ptr<WebWindow>{main}](const std::string&) {
@@ -58,6 +56,9 @@ std::shared_ptr<WebWindow> WebWindow::open_popup() {
     popup->main_ = main;
     popup->popup_ = true;
     popup->permission_answers_ = permission_answers_;
+    // Until it shows a document of its own, the popup's is the opener page's, with its frames.
+    popup->page_.user_acted = page_.user_acted;
+    popup->page_.foreign_frames = page_.foreign_frames;
     *opened = popup;
     popup->build(view_);
     main->popups_.push_back(popup);
