@@ -121,7 +121,9 @@ int main(int argc, char** argv) {
 
     base::async::ThreadPool pool(2);
     http::IoLoop loop(pool);
-    const auto client = http::Client::make(loop, http::Options{.ca_file = argv[2]}).value();
+    http::Options options;
+    options.ca_file = argv[2];
+    const auto client = http::Client::make(loop, std::move(options)).value();
     // One request first, so that libcurl is loaded and the loop's thread is running.
     if (!base::async::block_on(get_read_all(client, url))) {
         std::fprintf(stderr, "the first request failed\n");

@@ -13,8 +13,8 @@ class LoopCore;
 
 // Owns libcurl's multi handle and the one I/O thread that drives every transfer started through
 // it. Waiting coroutines are resumed on `pool`, never on the I/O thread. The pool must outlive
-// the loop. Destroying the loop stops the I/O thread; requests still pending complete with an
-// error.
+// the loop. Destroying the loop stops the
+// I/O thread; requests still pending complete with an error.
 class IoLoop {
   public:
     explicit IoLoop(base::async::ThreadPool& pool);
