@@ -72,8 +72,9 @@ class Response {
     base::async::Task<base::Result<BodyWritten>> body_written(std::uint64_t at_least);
 
     // The whole body; fails with `limit_error` as the text when it grows past `limit` bytes. The
-    // I/O thread gathers it, and the reader wakes once, at its end. Neither write_body_to() nor
-    // body_written() is used with it.
+    // I/O thread gathers it and the reader resumes there at its end, so what the reader does
+    // until it waits again must be short and must not block: meant for small bodies (a
+    // manifest). Neither write_body_to() nor body_written() is used with it.
     base::async::Task<base::Result<std::vector<std::uint8_t>>> read_all(std::size_t limit,
                                                                         std::string limit_error);
 

@@ -56,7 +56,7 @@ bool Transfer::HeadAwaiter::await_suspend(std::coroutine_handle<> waiting) {
     {
         std::lock_guard lock(transfer->mutex_);
         transfer->waiter_ = waiting;
-        transfer->waiter_resumes_on_ = ResumeOn::pool;
+        transfer->waiter_resumes_on_ = ResumeOn::io_thread;
     }
     if (transfer->core_->start(transfer)) {
         return true;

@@ -45,8 +45,8 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
         Headers headers;
     };
 
-    // Awaitable: hands the transfer to the loop and completes when the final response's head
-    // has arrived or the transfer has failed.
+    // Awaitable: hands the transfer to the loop and completes on the I/O thread when the final
+    // response's head has arrived or the transfer has failed.
     class HeadAwaiter {
       public:
         explicit HeadAwaiter(std::shared_ptr<Transfer> transfer) : transfer_(std::move(transfer)) {}
