@@ -40,7 +40,9 @@ class Client {
     static base::Result<Client> make(LoopHandle loop, Options options);
 
     // Sends a GET and completes once the status line and headers of the final response have
-    // arrived (or at the latest with the first piece of its body).
+    // arrived (or at the latest with the first piece of its body). The caller resumes on the I/O
+    // thread, which saves a hop between threads: until it waits again it only looks at the head
+    // and chooses where the body goes, and does nothing that takes long or blocks.
     base::async::Task<base::Result<Response>> get(const base::Url& url, Headers headers) const;
 
     const Options& options() const { return *options_; }

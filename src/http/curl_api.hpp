@@ -35,7 +35,6 @@ struct CurlApi {
     decltype(&::curl_easy_reset) easy_reset;
     decltype(&::curl_easy_setopt) easy_setopt;    // through the set_* members only
     decltype(&::curl_easy_getinfo) easy_getinfo;  // through the get_* members only
-    decltype(&::curl_easy_pause) easy_pause;
     decltype(&::curl_multi_init) multi_init;
     decltype(&::curl_multi_cleanup) multi_cleanup;
     decltype(&::curl_multi_add_handle) multi_add_handle;

@@ -53,7 +53,6 @@ base::Result<CurlApi> load_curl_api(const char* library) {
                        detail::bind(handle, "curl_easy_reset", api.easy_reset) &&
                        detail::bind(handle, "curl_easy_setopt", api.easy_setopt) &&
                        detail::bind(handle, "curl_easy_getinfo", api.easy_getinfo) &&
-                       detail::bind(handle, "curl_easy_pause", api.easy_pause) &&
                        detail::bind(handle, "curl_multi_init", api.multi_init) &&
                        detail::bind(handle, "curl_multi_cleanup", api.multi_cleanup) &&
                        detail::bind(handle, "curl_multi_add_handle", api.multi_add_handle) &&

@@ -1,5 +1,6 @@
 #include "http/io_loop.hpp"
 
+#include <limits>
 #include <utility>
 
 #include "http/loop_core.hpp"
@@ -10,8 +11,9 @@ namespace ventarol::http {
 namespace detail {
 
 namespace {
-// How long the I/O thread sleeps at most when nothing happens; commands wake it earlier.
-constexpr int kPollMillis = 1000;
+// While transfers run, the I/O thread sleeps in libcurl until a socket is ready, libcurl's own
+// next timer is due or a command wakes it: libcurl shortens this wait to its timers.
+constexpr int kWaitForever = std::numeric_limits<int>::max();
 // Easy handles kept for later transfers: a new handle costs a check about a tenth of its time.
 constexpr std::size_t kSpareHandles = 4;
 }  // namespace
@@ -22,9 +24,6 @@ LoopCore::~LoopCore() = default;
 
 bool LoopCore::start(std::shared_ptr<Transfer> transfer) {
     return submit(Op::start, std::move(transfer));
-}
-bool LoopCore::unpause(std::shared_ptr<Transfer> transfer) {
-    return submit(Op::unpause, std::move(transfer));
 }
 bool LoopCore::cancel(std::shared_ptr<Transfer> transfer) {
     return submit(Op::cancel, std::move(transfer));
@@ -69,10 +68,10 @@ void LoopCore::stop() {
 }
 
 void LoopCore::wake() {
-    if (multi_) {
+    if (waiting_for_commands_) {
+        commands_came_.notify_one();
+    } else if (multi_) {
         api_->multi_wakeup(multi_.get());
-    } else {
-        first_command_.notify_one();
     }
 }
 
@@ -82,7 +81,9 @@ void LoopCore::wake() {
 bool LoopCore::start_multi() {
     {
         std::unique_lock lock(mutex_);
-        first_command_.wait(lock, [this] { return stopping_ || !commands_.empty(); });
+        waiting_for_commands_ = true;
+        commands_came_.wait(lock, [this] { return stopping_ || !commands_.empty(); });
+        waiting_for_commands_ = false;
         if (stopping_) {
             return false;
         }
@@ -99,8 +100,15 @@ bool LoopCore::start_multi() {
     return true;
 }
 
-bool LoopCore::take_commands(std::vector<Command>& into) {
-    std::lock_guard lock(mutex_);
+// With `wait`, the thread first sleeps until a command comes: no transfer runs, so there is
+// nothing for libcurl to wait for, and no timer of ours wakes an idle program.
+bool LoopCore::take_commands(std::vector<Command>& into, bool wait) {
+    std::unique_lock lock(mutex_);
+    if (wait) {
+        waiting_for_commands_ = true;
+        commands_came_.wait(lock, [this] { return stopping_ || !commands_.empty(); });
+        waiting_for_commands_ = false;
+    }
     into.swap(commands_);
     return !stopping_;
 }
@@ -108,12 +116,13 @@ bool LoopCore::take_commands(std::vector<Command>& into) {
 void LoopCore::run() {
     if (!start_multi()) {
         std::vector<Command> queued;
-        take_commands(queued);
+        take_commands(queued, false);
         fail_everything(queued);
         return;
     }
     std::vector<Command> commands;
-    while (take_commands(commands)) {
+    bool idle = false;
+    while (take_commands(commands, idle)) {
         for (const auto& command : commands) {
             apply(command);
         }
@@ -122,15 +131,18 @@ void LoopCore::run() {
         int running = 0;
         CURLMcode code = api_->multi_perform(multi_.get(), &running);
         finish_completed();
-        if (code == CURLM_OK) {
-            code = api_->multi_poll(multi_.get(), nullptr, 0, kPollMillis, nullptr);
+        resume_ready(false);
+        // A command queued meanwhile has called multi_wakeup, so the wait returns at once.
+        idle = active_.empty();
+        if (code == CURLM_OK && !idle) {
+            code = api_->multi_poll(multi_.get(), nullptr, 0, kWaitForever, nullptr);
         }
         if (code != CURLM_OK) {
             // The multi handle is broken (out of memory, a failed wake-up socket...): trying again
             // would spin. The loop ends as if stopped: what is in flight or queued fails, and so
             // does every later request.
             stop();
-            take_commands(commands);
+            take_commands(commands, false);
             break;
         }
     }
@@ -146,11 +158,6 @@ void LoopCore::apply(const Command& command) {
                 return;
             }
             active_.emplace(easy, command.transfer);
-            return;
-        case Op::unpause:
-            if (active_.contains(easy)) {
-                api_->easy_pause(easy, CURLPAUSE_CONT);
-            }
             return;
         case Op::cancel:
             if (active_.erase(easy) > 0) {
@@ -192,6 +199,21 @@ void LoopCore::fail_everything(std::vector<Command>& queued) {
         }
     }
     queued.clear();
+    resume_ready(true);
+}
+
+// A coroutine resumed here may start or drop requests, which only queues commands: libcurl's
+// callbacks, which alone make coroutines ready, run only inside multi_perform.
+void LoopCore::resume_ready(bool stopping) {
+    std::vector<Ready> ready;
+    ready.swap(ready_);
+    for (const auto& [waiting, on_io_thread] : ready) {
+        if (on_io_thread && !stopping) {
+            waiting.resume();
+        } else {
+            pool_.post([waiting] { waiting.resume(); });
+        }
+    }
 }
 
 }  // namespace detail

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <coroutine>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -23,11 +24,8 @@ class LoopCore {
     LoopCore(const LoopCore&) = delete;
     LoopCore& operator=(const LoopCore&) = delete;
 
-    base::async::ThreadPool& pool() const { return pool_; }
-
     // Any thread. Each returns false once the loop has stopped.
     bool start(std::shared_ptr<Transfer> transfer);
-    bool unpause(std::shared_ptr<Transfer> transfer);
     bool cancel(std::shared_ptr<Transfer> transfer);
 
     // Any thread: makes run() fail what is pending and return.
@@ -41,23 +39,37 @@ class LoopCore {
     // handle; a few are kept.
     void give_back(EasyHandle easy);
 
+    // I/O thread: resumes `waiting` once this turn of the loop has handed over all that libcurl
+    // had, so that a small response whose head, body and end arrive together wakes its reader
+    // once. It resumes on the pool, or, when `on_io_thread`, right here on the I/O thread, which
+    // saves the reader a hop between threads; a loop that is stopping resumes everything on the
+    // pool.
+    void resume_later(std::coroutine_handle<> waiting, bool on_io_thread) {
+        ready_.push_back(Ready{waiting, on_io_thread});
+    }
+
     // The I/O thread's body.
     void run();
 
   private:
-    enum class Op { start, unpause, cancel };
+    enum class Op { start, cancel };
     struct Command {
         Op op;
         std::shared_ptr<Transfer> transfer;
+    };
+    struct Ready {
+        std::coroutine_handle<> waiting;
+        bool on_io_thread;
     };
 
     bool submit(Op op, std::shared_ptr<Transfer> transfer);
     void wake();  // with mutex_ held
     bool start_multi();
-    bool take_commands(std::vector<Command>& into);
+    bool take_commands(std::vector<Command>& into, bool wait);
     void apply(const Command& command);
     void finish_completed();
     void fail_everything(std::vector<Command>& queued);
+    void resume_ready(bool stopping);
 
     base::async::ThreadPool& pool_;
 
@@ -65,13 +77,16 @@ class LoopCore {
     // Set by the I/O thread once, at the first command.
     const CurlApi* api_ = nullptr;
     MultiHandle multi_;
-    std::condition_variable first_command_;
+    // The I/O thread waits on it, not in libcurl, while no transfer runs.
+    std::condition_variable commands_came_;
+    bool waiting_for_commands_ = false;
     bool stopping_ = false;
     std::vector<Command> commands_;
     std::vector<EasyHandle> spare_handles_;
 
-    // Transfers inside the multi handle; I/O thread only.
+    // Transfers inside the multi handle, and coroutines to resume; I/O thread only.
     std::unordered_map<CURL*, std::shared_ptr<Transfer>> active_;
+    std::vector<Ready> ready_;
 };
 
 }  // namespace ventarol::http::detail

@@ -1,11 +1,39 @@
 #include "http/response.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 #include "http/transfer.hpp"
 
 namespace ventarol::http {
+
+namespace {
+
+// A whole body gathered by the I/O thread as it arrives, up to a limit.
+class GatheringSink final : public BodySink {
+  public:
+    GatheringSink(std::size_t limit, std::string limit_error)
+        : limit_(limit), limit_error_(std::move(limit_error)) {}
+
+    base::Result<void> write(std::span<const std::uint8_t> bytes) override {
+        if (bytes.size() > limit_ - body_.size()) {
+            return base::fail(limit_error_);
+        }
+        body_.insert(body_.end(), bytes.begin(), bytes.end());
+        return {};
+    }
+
+    // Once the transfer has ended.
+    std::vector<std::uint8_t> take() { return std::move(body_); }
+
+  private:
+    std::size_t limit_;
+    std::string limit_error_;
+    std::vector<std::uint8_t> body_;
+};
+
+}  // namespace
 
 Response::Response(long status, base::Url url, Headers headers,
                    std::shared_ptr<detail::Transfer> transfer)
@@ -47,13 +75,6 @@ std::optional<std::string> Response::header(std::string_view name) const {
     return last->second;
 }
 
-base::async::Task<base::Result<std::optional<std::vector<std::uint8_t>>>> Response::next_chunk() {
-    if (!transfer_) {
-        co_return std::nullopt;
-    }
-    co_return co_await transfer_->next_piece();
-}
-
 void Response::write_body_to(std::shared_ptr<BodySink> sink) {
     if (transfer_) {
         transfer_->write_to(std::move(sink));
@@ -64,22 +85,19 @@ base::async::Task<base::Result<BodyWritten>> Response::body_written(std::uint64_
     if (!transfer_) {
         co_return BodyWritten{.bytes = 0, .complete = true};
     }
-    co_return co_await transfer_->written_at_least(at_least);
+    co_return co_await transfer_->written_at_least(at_least, detail::Transfer::ResumeOn::pool);
 }
 
 base::async::Task<base::Result<std::vector<std::uint8_t>>> Response::read_all(
     std::size_t limit, std::string limit_error) {
-    std::vector<std::uint8_t> body;
-    for (;;) {
-        VENTAROL_CO_TRY(piece, co_await next_chunk());
-        if (!*piece) {
-            co_return body;
-        }
-        if ((*piece)->size() > limit - body.size()) {
-            co_return base::fail(std::move(limit_error));
-        }
-        body.insert(body.end(), (*piece)->begin(), (*piece)->end());
+    if (!transfer_) {
+        co_return std::vector<std::uint8_t>{};
     }
+    auto sink = std::make_shared<GatheringSink>(limit, std::move(limit_error));
+    write_body_to(sink);
+    VENTAROL_CO_TRY_VOID(co_await transfer_->written_at_least(
+        std::numeric_limits<std::uint64_t>::max(), detail::Transfer::ResumeOn::io_thread));
+    co_return sink->take();
 }
 
 }  // namespace ventarol::http

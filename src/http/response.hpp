@@ -21,8 +21,8 @@ namespace detail {
 class Transfer;
 }
 
-// Where a response body goes when the reader does not pull it piece by piece: the I/O thread
-// writes each piece into it as it arrives, so body bytes cross no thread and are copied once.
+// Where a response body goes: the I/O thread writes each piece into it as it arrives, so body
+// bytes cross no thread and are copied once.
 class BodySink {
   public:
     virtual ~BodySink() = default;
@@ -37,9 +37,10 @@ struct BodyWritten {
     bool complete = false;
 };
 
-// The final response of a request (after redirects), whose body is still arriving. The body is
-// pulled piece by piece; while nobody asks for the next piece the transfer pauses, so a slow
-// reader holds back the server. Dropping a Response before the body's end cancels the transfer.
+// The final response of a request (after redirects), whose body is still arriving. The reader
+// chooses where the body goes right after looking at the head: a sink of its own
+// (write_body_to), or a bounded buffer (read_all); what arrives before that is held for it.
+// Dropping a Response before the body's end cancels the transfer.
 class Response {
   public:
     Response(long status, base::Url url, Headers headers,
@@ -59,22 +60,21 @@ class Response {
     std::optional<std::string> header(std::string_view name) const;
     const Headers& headers() const { return headers_; }
 
-    // The next piece of the body as it arrives; nullopt at the end; the client's error text on
-    // failure. Call again only after the previous call has completed.
-    base::async::Task<base::Result<std::optional<std::vector<std::uint8_t>>>> next_chunk();
-
-    // From now on the body goes to `sink` on the I/O thread, starting with whatever has arrived
-    // and not been pulled. Call at most once; next_chunk() is not used afterwards. The sink is
-    // held until the transfer has ended, and is not written once body_written() reports the end.
+    // From now on the body goes to `sink` on the I/O thread, starting with whatever has arrived.
+    // Call at most once, and not with read_all(). The sink is held until the transfer has ended,
+    // and is not written once body_written() reports the end.
     void write_body_to(std::shared_ptr<BodySink> sink);
 
-    // Completes once the sink has taken at least `at_least` bytes of the body in all, or the
-    // transfer has ended: with the bytes taken so far, complete at the body's end; with the
-    // client's error text, or the sink's, when the transfer failed. Bytes a sink has taken are
-    // not written again, so the reader may look at them while later ones arrive.
+    // Completes on the pool once the sink has taken at least `at_least` bytes of the body in all,
+    // or the transfer has ended: with the bytes taken so far, complete at the body's end; with
+    // the client's error text, or the sink's, when the transfer failed. Bytes a sink has taken
+    // are not written again, so the reader may look at them while later ones arrive.
     base::async::Task<base::Result<BodyWritten>> body_written(std::uint64_t at_least);
 
-    // The whole body; fails with `limit_error` as the text when it grows past `limit` bytes.
+    // The whole body; fails with `limit_error` as the text when it grows past `limit` bytes. The
+    // I/O thread gathers it and the reader resumes there at its end, so what the reader does
+    // until it waits again must be short and must not block: meant for small bodies (a
+    // manifest). Neither write_body_to() nor body_written() is used with it.
     base::async::Task<base::Result<std::vector<std::uint8_t>>> read_all(std::size_t limit,
                                                                         std::string limit_error);
 

@@ -56,6 +56,7 @@ bool Transfer::HeadAwaiter::await_suspend(std::coroutine_handle<> waiting) {
     {
         std::lock_guard lock(transfer->mutex_);
         transfer->waiter_ = waiting;
+        transfer->waiter_resumes_on_ = ResumeOn::io_thread;
     }
     if (transfer->core_->start(transfer)) {
         return true;
@@ -67,15 +68,6 @@ bool Transfer::HeadAwaiter::await_suspend(std::coroutine_handle<> waiting) {
     return false;
 }
 
-bool Transfer::PieceAwaiter::await_suspend(std::coroutine_handle<> waiting) const {
-    std::lock_guard lock(transfer_.mutex_);
-    if (!transfer_.buffer_.empty() || transfer_.finished_) {
-        return false;
-    }
-    transfer_.waiter_ = waiting;
-    return true;
-}
-
 bool Transfer::WrittenAwaiter::await_suspend(std::coroutine_handle<> waiting) const {
     std::lock_guard lock(transfer_.mutex_);
     if (transfer_.finished_ || transfer_.sink_written_ >= at_least_) {
@@ -83,6 +75,7 @@ bool Transfer::WrittenAwaiter::await_suspend(std::coroutine_handle<> waiting) co
     }
     transfer_.wake_at_ = at_least_;
     transfer_.waiter_ = waiting;
+    transfer_.waiter_resumes_on_ = resume_on_;
     return true;
 }
 
@@ -94,43 +87,15 @@ base::Result<Transfer::Head> Transfer::head() const {
     return head_;
 }
 
-base::Result<std::optional<std::vector<std::uint8_t>>> Transfer::take_piece() {
-    std::vector<std::uint8_t> piece;
-    bool resume = false;
-    {
-        std::lock_guard lock(mutex_);
-        if (buffer_.empty()) {
-            if (error_) {
-                return std::unexpected(*error_);
-            }
-            return std::nullopt;
-        }
-        piece.swap(buffer_);
-        resume = std::exchange(paused_, false);
-    }
-    if (resume) {
-        core_->unpause(shared_from_this());
-    }
-    return piece;
-}
-
-// A refusal of the held bytes sticks as the transfer's error: the next piece is refused too,
-// and the end of the transfer reports it.
+// A refusal of the bytes that came first sticks as the transfer's error: the next piece is
+// refused too, and the end of the transfer reports it.
 void Transfer::write_to(std::shared_ptr<BodySink> sink) {
-    bool resume = false;
-    {
-        std::lock_guard lock(mutex_);
-        sink_ = std::move(sink);
-        std::vector<std::uint8_t> held;
-        held.swap(buffer_);
-        if (!held.empty()) {
-            write_to_sink(held);
-        }
-        resume = std::exchange(paused_, false);
+    std::lock_guard lock(mutex_);
+    sink_ = std::move(sink);
+    if (!before_sink_.empty() && !error_) {
+        write_to_sink(before_sink_);
     }
-    if (resume) {
-        core_->unpause(shared_from_this());
-    }
+    before_sink_ = {};
 }
 
 // A transfer that failed ends with its error; bytes taken count only when it went on or ended
@@ -218,23 +183,16 @@ std::size_t Transfer::on_body(const char* data, std::size_t size) {
 
     std::lock_guard lock(mutex_);
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
-    if (sink_) {
-        if (error_ || !write_to_sink({bytes, size})) {
-            return CURL_WRITEFUNC_ERROR;
-        }
-        if (sink_written_ >= wake_at_) {
-            wake_waiter();
-        }
+    if (!sink_) {
+        before_sink_.insert(before_sink_.end(), bytes, bytes + size);
         return size;
     }
-    if (buffer_.size() >= kBufferLimit) {
-        // Nobody has taken what is held: stop reading until the reader catches up. libcurl
-        // keeps these bytes and offers them again after the unpause.
-        paused_ = true;
-        return CURL_WRITEFUNC_PAUSE;
+    if (error_ || !write_to_sink({bytes, size})) {
+        return CURL_WRITEFUNC_ERROR;
     }
-    buffer_.insert(buffer_.end(), bytes, bytes + size);
-    wake_waiter();
+    if (sink_written_ >= wake_at_) {
+        wake_waiter();
+    }
     return size;
 }
 
@@ -250,7 +208,6 @@ void Transfer::on_done(CURLcode code) {
 
     std::lock_guard lock(mutex_);
     finished_ = true;
-    paused_ = false;
     // A sink's refusal keeps its own text.
     if (code != CURLE_OK && !error_) {
         error_ = base::Error{failure_text(code, head_final_, url_)};
@@ -258,10 +215,12 @@ void Transfer::on_done(CURLcode code) {
     wake_waiter();
 }
 
-// With the mutex held.
+// With the mutex held, on the I/O thread.
 void Transfer::wake_waiter() {
     if (waiter_) {
-        core_->pool().post([waiting = std::exchange(waiter_, {})] { waiting.resume(); });
+        core_->resume_later(
+            std::exchange(waiter_, {}),
+            std::exchange(waiter_resumes_on_, ResumeOn::pool) == ResumeOn::io_thread);
     }
 }
 

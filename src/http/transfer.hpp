@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,13 +19,11 @@ namespace ventarol::http::detail {
 class LoopCore;
 
 // One request on the I/O loop, shared by the loop (while it runs), the coroutine awaiting it and
-// the Response reading its body. libcurl's callbacks run on the I/O thread and hand what they
-// receive over under the mutex; a coroutine waiting for it is resumed on the pool.
+// the Response reading its body. libcurl's callbacks run on the I/O thread: the head is kept for
+// the reader, and every body byte goes to the reader's sink there. A reader waits at most twice:
+// for the head, then for the end of the body or a number of its bytes.
 class Transfer : public std::enable_shared_from_this<Transfer> {
   public:
-    // Body bytes held for the reader before the transfer is paused.
-    static constexpr std::size_t kBufferLimit = 256 * 1024;
-
     Transfer(std::shared_ptr<LoopCore> core, const CurlApi& api, std::string url, EasyHandle easy,
              Slist headers);
     ~Transfer();
@@ -35,6 +34,10 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
     CURL* easy() const { return easy_.get(); }
     const std::string& url() const { return url_; }
 
+    // Where a waiting coroutine resumes: on the pool, or on the I/O thread itself, which saves a
+    // hop between threads for a short step (see Client::get and Response::read_all).
+    enum class ResumeOn { pool, io_thread };
+
     // What the final response's head carried.
     struct Head {
         long status = 0;
@@ -42,8 +45,8 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
         Headers headers;
     };
 
-    // Awaitable: hands the transfer to the loop and completes when the final response's head
-    // has arrived or the transfer has failed.
+    // Awaitable: hands the transfer to the loop and completes on the I/O thread when the final
+    // response's head has arrived or the transfer has failed.
     class HeadAwaiter {
       public:
         explicit HeadAwaiter(std::shared_ptr<Transfer> transfer) : transfer_(std::move(transfer)) {}
@@ -56,29 +59,14 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
     };
     HeadAwaiter start() { return HeadAwaiter{shared_from_this()}; }
 
-    // Awaitable: completes when body bytes are held or the transfer has ended.
-    class PieceAwaiter {
-      public:
-        explicit PieceAwaiter(Transfer& transfer) : transfer_(transfer) {}
-        bool await_ready() const noexcept { return false; }
-        bool await_suspend(std::coroutine_handle<> waiting) const;
-        base::Result<std::optional<std::vector<std::uint8_t>>> await_resume() const {
-            return transfer_.take_piece();
-        }
-
-      private:
-        Transfer& transfer_;
-    };
-    PieceAwaiter next_piece() { return PieceAwaiter{*this}; }
-
-    // Sends the body to `sink` from now on, held bytes first.
+    // Sends the body to `sink` from now on, bytes that came before it first.
     void write_to(std::shared_ptr<BodySink> sink);
 
     // Awaitable: completes when the sink has taken `at_least` bytes or the transfer has ended.
     class WrittenAwaiter {
       public:
-        WrittenAwaiter(Transfer& transfer, std::uint64_t at_least)
-            : transfer_(transfer), at_least_(at_least) {}
+        WrittenAwaiter(Transfer& transfer, std::uint64_t at_least, ResumeOn resume_on)
+            : transfer_(transfer), at_least_(at_least), resume_on_(resume_on) {}
         bool await_ready() const noexcept { return false; }
         bool await_suspend(std::coroutine_handle<> waiting) const;
         base::Result<BodyWritten> await_resume() const { return transfer_.written(); }
@@ -86,9 +74,10 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
       private:
         Transfer& transfer_;
         std::uint64_t at_least_;
+        ResumeOn resume_on_;
     };
-    WrittenAwaiter written_at_least(std::uint64_t at_least) {
-        return WrittenAwaiter{*this, at_least};
+    WrittenAwaiter written_at_least(std::uint64_t at_least, ResumeOn resume_on) {
+        return WrittenAwaiter{*this, at_least, resume_on};
     }
 
     bool finished() const;
@@ -102,7 +91,6 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
 
   private:
     base::Result<Head> head() const;
-    base::Result<std::optional<std::vector<std::uint8_t>>> take_piece();
     base::Result<BodyWritten> written() const;
     // With the mutex held: hands `bytes` to the sink; false when the sink refused them.
     bool write_to_sink(std::span<const std::uint8_t> bytes);
@@ -120,11 +108,13 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
 
     mutable std::mutex mutex_;
     std::coroutine_handle<> waiter_;
+    ResumeOn waiter_resumes_on_ = ResumeOn::pool;
     bool head_final_ = false;
     Head head_;
-    std::vector<std::uint8_t> buffer_;
-    bool paused_ = false;
-    // With a sink: the body bytes it has taken, and how many the waiter waits for.
+    // Body bytes that came before the reader chose its sink: with a small response, the whole
+    // body arrives with the head, before its reader has looked at it. They go to the sink first.
+    std::vector<std::uint8_t> before_sink_;
+    // The body bytes the sink has taken, and how many the waiter waits for.
     std::shared_ptr<BodySink> sink_;
     std::uint64_t sink_written_ = 0;
     std::uint64_t wake_at_ = 0;

@@ -10,7 +10,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "base/async/task.hpp"
@@ -170,35 +169,6 @@ TEST_F(HttpClient, StatusCodesPassThrough) {
     }
 }
 
-TEST_F(HttpClient, BodyArrivesInPiecesThatJoinExactly) {
-    const std::vector<std::pair<std::string, std::size_t>> cases{
-        {"/big/length", 3'000'000},  // Content-Length
-        {"/big/chunked", 1'000'000},
-        {"/big/close", 1'000'000},  // no length: ends when the connection closes
-        {"/big/gzip", 1'000'000},   // decoded on the way
-    };
-    for (const auto& [path, size] : cases) {
-        auto response = get(server().url(path));
-        ASSERT_TRUE(response) << response.error().text;
-        Bytes body;
-        int pieces = 0;
-        for (;;) {
-            auto piece = block_on(response->next_chunk());
-            ASSERT_TRUE(piece) << piece.error().text;
-            if (!*piece) {
-                break;
-            }
-            EXPECT_FALSE((*piece)->empty());
-            body.insert(body.end(), (*piece)->begin(), (*piece)->end());
-            ++pieces;
-        }
-        EXPECT_GT(pieces, 1) << path;
-        EXPECT_TRUE(body == pattern(size)) << path << ": " << body.size() << " bytes";
-        // After the end, the body stays at its end.
-        EXPECT_EQ(block_on(response->next_chunk()), std::nullopt);
-    }
-}
-
 // Collects what the I/O thread writes; refuses everything past `refuse_after` bytes.
 class CollectingSink final : public BodySink {
   public:
@@ -216,16 +186,35 @@ class CollectingSink final : public BodySink {
     std::size_t refuse_after_;
 };
 
+TEST_F(HttpClient, BodyArrivesWholeInTheSink) {
+    const std::vector<std::pair<std::string, std::size_t>> cases{
+        {"/big/length", 3'000'000},  // Content-Length
+        {"/big/chunked", 1'000'000},
+        {"/big/close", 1'000'000},  // no length: ends when the connection closes
+        {"/big/gzip", 1'000'000},   // decoded on the way
+    };
+    for (const auto& [path, size] : cases) {
+        auto response = get(server().url(path));
+        ASSERT_TRUE(response) << response.error().text;
+        auto sink = std::make_shared<CollectingSink>();
+        response->write_body_to(sink);
+        auto written = block_on(response->body_written(kNoLimit));
+        ASSERT_TRUE(written) << written.error().text;
+        EXPECT_TRUE(written->complete) << path;
+        EXPECT_EQ(written->bytes, size) << path;
+        EXPECT_TRUE(sink->body == pattern(size)) << path << ": " << sink->body.size() << " bytes";
+        // After the end, the body stays at its end.
+        written = block_on(response->body_written(kNoLimit));
+        ASSERT_TRUE(written);
+        EXPECT_TRUE(written->complete && written->bytes == size) << path;
+    }
+}
+
 TEST_F(HttpClient, BodyWrittenToASinkArrivesWholeAndWakesTheReaderInBatches) {
     for (const auto& [path, size] : std::vector<std::pair<std::string, std::size_t>>{
              {"/big/length", 3'000'000}, {"/big/gzip", 1'000'000}}) {
         auto response = get(server().url(path));
         ASSERT_TRUE(response) << response.error().text;
-        // A piece pulled first; what arrived after it goes to the sink, held bytes first. The
-        // pause lets the body pile up in the transfer (up to its limit, where it pauses).
-        auto first = block_on(response->next_chunk());
-        ASSERT_TRUE(first && *first);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
         auto sink = std::make_shared<CollectingSink>();
         response->write_body_to(sink);
 
@@ -240,10 +229,8 @@ TEST_F(HttpClient, BodyWrittenToASinkArrivesWholeAndWakesTheReaderInBatches) {
                 break;
             }
         }
-        Bytes body = **first;
-        body.insert(body.end(), sink->body.begin(), sink->body.end());
         EXPECT_EQ(seen, sink->body.size()) << path;
-        EXPECT_TRUE(body == pattern(size)) << path << ": " << body.size() << " bytes";
+        EXPECT_TRUE(sink->body == pattern(size)) << path << ": " << sink->body.size() << " bytes";
     }
 }
 
@@ -395,8 +382,9 @@ TEST_F(HttpClient, DroppingAResponseMidBodyCancelsTheTransfer) {
     {
         auto response = get(server().url("/endless"));
         ASSERT_TRUE(response);
-        auto first = block_on(response->next_chunk());
-        ASSERT_TRUE(first && *first);
+        response->write_body_to(std::make_shared<CollectingSink>());
+        auto written = block_on(response->body_written(1));
+        ASSERT_TRUE(written && written->bytes > 0 && !written->complete);
     }
     EXPECT_TRUE(server().wait_for([](const auto& entry) {
         return entry["event"] == "aborted" && entry["path"] == "/endless";

@@ -14,7 +14,6 @@ base::Result<CurlApi> system_curl_api() {
         .easy_reset = &::curl_easy_reset,
         .easy_setopt = &::curl_easy_setopt,
         .easy_getinfo = &::curl_easy_getinfo,
-        .easy_pause = &::curl_easy_pause,
         .multi_init = &::curl_multi_init,
         .multi_cleanup = &::curl_multi_cleanup,
         .multi_add_handle = &::curl_multi_add_handle,
