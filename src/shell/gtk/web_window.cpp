@@ -196,6 +196,7 @@ void WebWindow::make_parts() {
             return accepts_download(uri, top_frame_response);
         },
         [this] { return downloads_adopter(); });
+    file_chooser_ = std::make_unique<FileChooser>(GTK_WINDOW(window_), view_);
 }
 
 void WebWindow::connect_signals(bool popup) {
@@ -275,6 +276,7 @@ void WebWindow::destroyed() {
     }
     popup_gone();
     question_.reset();
+    file_chooser_.reset();
     permission_questions_.reset();
     downloads_.reset();
     actions_.reset();

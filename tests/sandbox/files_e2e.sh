@@ -1,0 +1,191 @@
+#!/usr/bin/env bash
+# The real program in the sandbox under Xvfb: files the user gives the site's page reach it whole
+# (the page sends each one with PUT to /recebidos/NAME, and the test compares the bytes). One
+# road per run (the first argument):
+#   chooser_detached  a click makes a file input the page never holds and clicks it; the file
+#                     chooser ("Escolher arquivo") opens, the file's path is typed (Ctrl+L) and
+#                     the input's change sends it
+#   chooser_removed   the same with an input added and removed right after its click
+#   drop              two files dragged from another program (text/uri-list of file: addresses)
+#                     onto the page's area reach its drop handler as files
+#   drop_frame        the same dropped onto a frame of another host that fills the page: neither
+#                     the frame nor the page gets a file
+#   paste             a PNG on the clipboard (image/png only, as a screenshot tool leaves it) and
+#                     Ctrl+V in the page: the page's paste event holds it as a file
+# In every road the program keeps running.
+#
+# Usage: files_e2e.sh PATH-TO-VENTAROL ROAD
+set -uo pipefail
+
+program=$(readlink -f "${1:?usage: files_e2e.sh PATH-TO-VENTAROL ROAD}")
+road=${2:?usage: files_e2e.sh PATH-TO-VENTAROL ROAD}
+# shellcheck source=e2e_lib.sh
+source "$(dirname "$(readlink -f "$0")")/e2e_lib.sh"
+fixtures=$here/fixtures
+host=app.ventarol.com.br
+other=outro.example.org
+
+# The user's files, with bytes of every value.
+mkdir -p "$work/arquivos" "$work/site/recebidos"
+chmod 777 "$work/site/recebidos"
+head -c 300000 /dev/urandom >"$work/arquivos/nota-fiscal.bin"
+head -c 70000 /dev/urandom >"$work/arquivos/planilha.xlsx"
+convert -size 64x48 xc:'#1a7f37' -fill white -draw 'circle 32,24 40,30' \
+    "png:$work/arquivos/tela.png"
+
+content=""
+case $road in
+chooser_detached | chooser_removed | drop | paste) ;;
+drop_frame)
+    content="<iframe src=\"https://$other/quadro\" style=\"border:0;position:fixed;inset:0;width:100%;height:100%\"></iframe>"
+    site_page files_quadro.html quadro.html
+    ;;
+*)
+    echo "unknown road: $road" >&2
+    exit 2
+    ;;
+esac
+site_page files_entrar.html entrar.html ROAD="$road" CONTENT="$content"
+
+cat >"$work/server.conf" <<'EOF'
+location ~ ^/(entrar|quadro)$ { default_type text/html; try_files /$1.html =404; }
+location = /report { return 204; }
+location /recebidos/ { dav_methods PUT; client_max_body_size 64m; }
+EOF
+
+# Inside: the road's steps, one at each call of `finished` (every tenth of a second) once what
+# the step waits for has happened. Done a few seconds after the page's last report.
+{
+    echo "road=$road fixtures=$fixtures files=$work/arquivos"
+    cat <<'EOF'
+reported() { grep -q $'^GET\t/report?name='"$1"'&' "$SANDBOX_ACCESS_LOG"; }
+window_named() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1; }
+# Whether the display's clipboard offers TYPE.
+clipboard_offers() {
+    /usr/bin/python3 -c 'import sys
+import gi
+gi.require_version("Gtk", "3.0")
+from gi.repository import Gdk, Gtk
+clipboard = Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD)
+sys.exit(not clipboard.wait_is_target_available(Gdk.Atom.intern(sys.argv[1], False)))' "$1" \
+        2>/dev/null
+}
+step=start
+done_at=""
+finished() {
+    local main dialog
+    main=$(window_named Ventarol)
+    case $step in
+    start)
+        reported pronta && [ -n "$main" ] || return 1
+        [ "$road" != drop_frame ] || reported quadro || return 1
+        case $road in
+        chooser_*)
+            xdotool mousemove --window "$main" 300 300 click 1
+            step=chooser
+            ;;
+        drop*)
+            /usr/bin/python3 "$fixtures/files_arrastar.py" "$files/nota-fiscal.bin" \
+                "$files/planilha.xlsx" &
+            step=source
+            ;;
+        paste)
+            /usr/bin/python3 "$fixtures/files_colar.py" "$files/tela.png" image/png &
+            xdotool mousemove --window "$main" 300 300 click 1
+            step=paste
+            ;;
+        esac
+        return 1
+        ;;
+    chooser)
+        # The engine's own chooser, which the program once left it to, is "Select File".
+        dialog=$(window_named '(Escolher arquivo|Select File)')
+        [ -n "$dialog" ] || return 1
+        xdotool getwindowname "$dialog" >"$out/chooser-title"
+        xdotool windowfocus --sync "$dialog" key ctrl+l
+        xdotool type --delay 20 "$files/nota-fiscal.bin"
+        step=typed
+        return 1
+        ;;
+    typed)
+        # The chooser takes Return once it has looked the typed file up; until it closes, Return
+        # is pressed again every second.
+        if [ -n "$(window_named '(Escolher arquivo|Select File)')" ]; then
+            [ -n "${pressed_at:-}" ] && [ $((SECONDS - pressed_at)) -lt 1 ] ||
+                { xdotool key Return; pressed_at=$SECONDS; }
+            return 1
+        fi
+        step=sent
+        return 1
+        ;;
+    # The drag: pressed on the other program's window, moved past GTK's threshold, then onto the
+    # page, and let go once the page has seen it over its area.
+    source)
+        [ -n "$(window_named Arquivos)" ] || return 1
+        xdotool mousemove 100 60 mousedown 1
+        step=drag1
+        return 1
+        ;;
+    drag1) xdotool mousemove 110 70; step=drag2; return 1 ;;
+    drag2) xdotool mousemove 400 300; step=drag3; return 1 ;;
+    drag3)
+        xdotool mousemove 640 400
+        reported sobre || return 1
+        xdotool mouseup 1
+        step=sent
+        return 1
+        ;;
+    paste)
+        clipboard_offers image/png || return 1
+        xdotool key ctrl+v
+        step=sent
+        return 1
+        ;;
+    sent)
+        case $road in
+        chooser_*) reported enviados || return 1 ;;
+        drop) reported soltos || reported solto-vazio || return 1 ;;
+        paste) reported colados || reported colado-vazio || return 1 ;;
+        esac
+        [ -n "$done_at" ] || done_at=$SECONDS
+        [ $((SECONDS - done_at)) -ge 3 ]
+        ;;
+    esac
+}
+EOF
+} >"$work/finished.sh"
+
+run_program "$program" --site-host "$host" --extra-host "$other" --server-conf "$work/server.conf"
+
+# Whether the server holds FILE's bytes, whole, as /recebidos/NAME.
+received() { cmp -s "$1" "$work/site/recebidos/${2:-$(basename "$1")}"; }
+case $road in
+chooser_detached | chooser_removed)
+    check "the chooser opened, titled \"Escolher arquivo\"" \
+        test "$(cat "$work/out/chooser-title" 2>/dev/null)" = "Escolher arquivo"
+    check "the input's change sent the file ($(report "$host" enviados))" \
+        test "$(report "$host" enviados)" = '[["nota-fiscal.bin",300000,201]]'
+    check "the server has it byte for byte" received "$work/arquivos/nota-fiscal.bin"
+    ;;
+drop)
+    check "the page's drop got both files ($(report "$host" soltos)$(report "$host" solto-vazio))" \
+        test "$(report "$host" soltos)" = '[["nota-fiscal.bin",300000,201],["planilha.xlsx",70000,201]]'
+    check "the server has the first byte for byte" received "$work/arquivos/nota-fiscal.bin"
+    check "and the second" received "$work/arquivos/planilha.xlsx"
+    ;;
+drop_frame)
+    check "the drag reached the frame" test -n "$(report "$other" sobre)"
+    check "the frame's drop got no file ($(report "$other" quadro-solto))" \
+        test -z "$(report "$other" quadro-solto)" -o "$(report "$other" quadro-solto)" = '[]'
+    check "nor did the page's" test -z "$(report "$host" soltos)"
+    check "nothing was sent" test -z "$(ls -A "$work/site/recebidos")"
+    ;;
+paste)
+    check "the page's paste got the image as a file ($(report "$host" colados)$(report "$host" colado-vazio))" \
+        test -n "$(report "$host" colados)"
+    check "the server has the PNG byte for byte" received "$work/arquivos/tela.png" image.png
+    ;;
+esac
+check "the program kept running" test -f "$work/out/still-running"
+
+finish
