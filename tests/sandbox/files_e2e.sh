@@ -10,8 +10,15 @@
 #                     onto the page's area reach its drop handler as files
 #   drop_frame        the same dropped onto a frame of another host that fills the page: neither
 #                     the frame nor the page gets a file
+#   drop_site_frame   the same onto a frame of the site's own origin: the frame gets both files
+#   drop_own_drag     the page's own element, whose drag names a file of the machine
+#                     (text/uri-list of file:///etc/passwd), dragged onto its drop area: the page
+#                     gets no file
 #   paste             a PNG on the clipboard (image/png only, as a screenshot tool leaves it) and
-#                     Ctrl+V in the page: the page's paste event holds it as a file
+#                     Ctrl+V in the page: the page's one paste event holds it as a file
+#   paste_text        a text on the clipboard: the page's paste event holds the text, as before
+#   paste_frame       the PNG pasted into a frame of another host that fills the page: the
+#                     frame gets no file, and nothing is sent
 # In every road the program keeps running.
 #
 # Usage: files_e2e.sh PATH-TO-VENTAROL ROAD
@@ -35,10 +42,13 @@ convert -size 64x48 xc:'#1a7f37' -fill white -draw 'circle 32,24 40,30' \
 
 content=""
 case $road in
-chooser_detached | chooser_removed | drop | paste) ;;
-drop_frame)
-    content="<iframe src=\"https://$other/quadro\" style=\"border:0;position:fixed;inset:0;width:100%;height:100%\"></iframe>"
+chooser_detached | chooser_removed | drop | paste | paste_text) ;;
+drop_frame | drop_site_frame | paste_frame)
+    content="<iframe src=\"https://$([ "$road" = drop_site_frame ] && echo "$host" || echo "$other")/quadro\" style=\"border:0;position:fixed;inset:0;width:100%;height:100%\"></iframe>"
     site_page files_quadro.html quadro.html
+    ;;
+drop_own_drag)
+    content='<div id="alca" draggable="true" style="position:fixed;left:0;top:0;width:200px;height:120px;background:#fff">alça</div>'
     ;;
 *)
     echo "unknown road: $road" >&2
@@ -65,6 +75,7 @@ clipboard_offers() {
     /usr/bin/python3 -c 'import sys
 import gi
 gi.require_version("Gtk", "3.0")
+gi.require_version("Gdk", "3.0")
 from gi.repository import Gdk, Gtk
 clipboard = Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD)
 sys.exit(not clipboard.wait_is_target_available(Gdk.Atom.intern(sys.argv[1], False)))' "$1" \
@@ -78,8 +89,11 @@ finished() {
     case $step in
     start)
         reported pronta && [ -n "$main" ] || return 1
-        [ "$road" != drop_frame ] || reported quadro || return 1
+        case $road in *frame) reported quadro || return 1 ;; esac
         case $road in
+        drop_own_drag)
+            step=source
+            ;;
         chooser_*)
             xdotool mousemove --window "$main" 300 300 click 1
             step=chooser
@@ -89,8 +103,13 @@ finished() {
                 "$files/planilha.xlsx" &
             step=source
             ;;
-        paste)
+        paste | paste_frame)
             /usr/bin/python3 "$fixtures/files_colar.py" "$files/tela.png" image/png &
+            xdotool mousemove --window "$main" 300 300 click 1
+            step=paste
+            ;;
+        paste_text)
+            /usr/bin/python3 "$fixtures/permission_area.py" "Nota 123 ção" &
             xdotool mousemove --window "$main" 300 300 click 1
             step=paste
             ;;
@@ -121,7 +140,7 @@ finished() {
     # The drag: pressed on the other program's window, moved past GTK's threshold, then onto the
     # page, and let go once the page has seen it over its area.
     source)
-        [ -n "$(window_named Arquivos)" ] || return 1
+        [ "$road" = drop_own_drag ] || [ -n "$(window_named Arquivos)" ] || return 1
         xdotool mousemove 100 60 mousedown 1
         step=drag1
         return 1
@@ -136,7 +155,8 @@ finished() {
         return 1
         ;;
     paste)
-        clipboard_offers image/png || return 1
+        clipboard_offers "$([ "$road" = paste_text ] && echo UTF8_STRING || echo image/png)" ||
+            return 1
         xdotool key ctrl+v
         step=sent
         return 1
@@ -144,8 +164,11 @@ finished() {
     sent)
         case $road in
         chooser_*) reported enviados || return 1 ;;
-        drop) reported soltos || reported solto-vazio || return 1 ;;
-        paste) reported colados || reported colado-vazio || return 1 ;;
+        drop | drop_own_drag) reported soltos || reported solto-vazio || return 1 ;;
+        drop_site_frame) reported quadro-solto || return 1 ;;
+        paste | paste_text) reported colados || reported colado-vazio || reported colado-texto ||
+            return 1 ;;
+        paste_frame) reported quadro-tecla || return 1 ;;
         esac
         [ -n "$done_at" ] || done_at=$SECONDS
         [ $((SECONDS - done_at)) -ge 3 ]
@@ -180,10 +203,33 @@ drop_frame)
     check "nor did the page's" test -z "$(report "$host" soltos)"
     check "nothing was sent" test -z "$(ls -A "$work/site/recebidos")"
     ;;
+drop_site_frame)
+    check "the site's frame got both files ($(report "$host" quadro-solto))" \
+        test "$(report "$host" quadro-solto)" = '["nota-fiscal.bin","planilha.xlsx"]'
+    ;;
+drop_own_drag)
+    check "the page's drop came ($(report "$host" solto-vazio))" \
+        test -n "$(report "$host" solto-vazio)"
+    check "without a file" test -z "$(report "$host" soltos)"
+    check "nothing was sent" test -z "$(ls -A "$work/site/recebidos")"
+    ;;
 paste)
     check "the page's paste got the image as a file ($(report "$host" colados)$(report "$host" colado-vazio))" \
         test -n "$(report "$host" colados)"
     check "the server has the PNG byte for byte" received "$work/arquivos/tela.png" image.png
+    check "the page saw no empty paste before it" test -z "$(report "$host" colado-vazio)"
+    ;;
+paste_text)
+    check "the page's paste got the text ($(report "$host" colado-texto))" \
+        test "$(report "$host" colado-texto)" = '"Nota 123 ção"'
+    check "and nothing else" test -z "$(report "$host" colados)$(report "$host" colado-vazio)"
+    ;;
+paste_frame)
+    check "the frame got the keys" test -n "$(report "$other" quadro-tecla)"
+    check "but no paste with a file ($(report "$other" quadro-colado))" \
+        test -z "$(report "$other" quadro-colado)" -o "$(report "$other" quadro-colado)" = '[]'
+    check "nor did the page's" test -z "$(report "$host" colados)"
+    check "nothing was sent" test -z "$(ls -A "$work/site/recebidos")"
     ;;
 esac
 check "the program kept running" test -f "$work/out/still-running"

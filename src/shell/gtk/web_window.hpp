@@ -19,7 +19,9 @@
 #include "shell/gtk/crash_recovery.hpp"
 #include "shell/gtk/downloads.hpp"
 #include "shell/gtk/file_chooser.hpp"
+#include "shell/gtk/file_drop.hpp"
 #include "shell/gtk/gobject.hpp"
+#include "shell/gtk/image_paste.hpp"
 #include "shell/gtk/main_thread.hpp"
 #include "shell/gtk/navigation_decisions.hpp"
 #include "shell/gtk/permission_question.hpp"
@@ -157,6 +159,8 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
     std::unique_ptr<BrowserActions> actions_;
     std::optional<WindowDownloads> downloads_;
     std::unique_ptr<FileChooser> file_chooser_;
+    std::unique_ptr<FileDrops> file_drops_;
+    std::unique_ptr<ImagePaste> image_paste_;
     // The open question before closing, if any.
     std::unique_ptr<WindowQuestion> question_;
     // The window whose page opened this one, if any.
