@@ -14,9 +14,20 @@ let view = window;
 let left = x;
 let top = y;
 let target = null;
+// The element under the point or holding the focus, inside open shadow trees too.
+const innermost = (doc) => {
+  let element = kind === "drop" ? doc.elementFromPoint(left, top) : doc.activeElement;
+  while (element !== null && element.shadowRoot) {
+    const root = element.shadowRoot;
+    const inner = kind === "drop" ? root.elementFromPoint(left, top) : root.activeElement;
+    if (inner === null || inner === element) break;
+    element = inner;
+  }
+  return element;
+};
 while (target === null) {
   const doc = view.document;
-  const element = kind === "drop" ? doc.elementFromPoint(left, top) : doc.activeElement;
+  const element = innermost(doc);
   if (element === null) {
     if (kind === "drop") return false;
     target = doc.body ?? doc.documentElement;
