@@ -6,6 +6,9 @@
 #                     chooser ("Escolher arquivo") opens, the file's path is typed (Ctrl+L) and
 #                     the input's change sends it
 #   chooser_removed   the same with an input added and removed right after its click
+#   chooser_multiple  the same with an input for several spreadsheets (multiple, accept of the
+#                     spreadsheet type): "Escolher arquivos" shows only the folder's two
+#                     spreadsheets, Ctrl+A takes both, and both are sent
 #   drop              two files dragged from another program (text/uri-list of file: addresses)
 #                     onto the page's area reach its drop handler as files
 #   drop_frame        the same dropped onto a frame of another host that fills the page: neither
@@ -37,12 +40,13 @@ mkdir -p "$work/arquivos" "$work/site/recebidos"
 chmod 777 "$work/site/recebidos"
 head -c 300000 /dev/urandom >"$work/arquivos/nota-fiscal.bin"
 head -c 70000 /dev/urandom >"$work/arquivos/planilha.xlsx"
+[ "$road" != chooser_multiple ] || head -c 5000 /dev/urandom >"$work/arquivos/balanco.xlsx"
 convert -size 64x48 xc:'#1a7f37' -fill white -draw 'circle 32,24 40,30' \
     "png:$work/arquivos/tela.png"
 
 content=""
 case $road in
-chooser_detached | chooser_removed | drop | paste | paste_text) ;;
+chooser_detached | chooser_removed | chooser_multiple | drop | paste | paste_text) ;;
 drop_frame | drop_site_frame | paste_frame)
     content="<iframe src=\"https://$([ "$road" = drop_site_frame ] && echo "$host" || echo "$other")/quadro\" style=\"border:0;position:fixed;inset:0;width:100%;height:100%\"></iframe>"
     site_page files_quadro.html quadro.html
@@ -118,20 +122,28 @@ finished() {
         ;;
     chooser)
         # The engine's own chooser, which the program once left it to, is "Select File".
-        dialog=$(window_named '(Escolher arquivo|Select File)')
+        dialog=$(window_named '(Escolher arquivos?|Select Files?)')
         [ -n "$dialog" ] || return 1
         xdotool getwindowname "$dialog" >"$out/chooser-title"
         xdotool windowfocus --sync "$dialog" key ctrl+l
-        xdotool type --delay 20 "$files/nota-fiscal.bin"
+        if [ "$road" = chooser_multiple ]; then
+            xdotool type --delay 20 "$files/"
+        else
+            xdotool type --delay 20 "$files/nota-fiscal.bin"
+        fi
         step=typed
         return 1
         ;;
     typed)
-        # The chooser takes Return once it has looked the typed file up; until it closes, Return
-        # is pressed again every second.
-        if [ -n "$(window_named '(Escolher arquivo|Select File)')" ]; then
-            [ -n "${pressed_at:-}" ] && [ $((SECONDS - pressed_at)) -lt 1 ] ||
-                { xdotool key Return; pressed_at=$SECONDS; }
+        # The chooser takes Return once it has looked the typed path up; until it closes, Return
+        # is pressed again every second. For the folder, Ctrl+A before it selects the typed text
+        # while the chooser has not opened the folder, and then the files it lists.
+        if [ -n "$(window_named '(Escolher arquivos?|Select Files?)')" ]; then
+            if [ -z "${pressed_at:-}" ] || [ $((SECONDS - pressed_at)) -ge 1 ]; then
+                [ "$road" != chooser_multiple ] || xdotool key ctrl+a
+                xdotool key Return
+                pressed_at=$SECONDS
+            fi
             return 1
         fi
         step=sent
@@ -183,6 +195,17 @@ run_program "$program" --site-host "$host" --extra-host "$other" --server-conf "
 # Whether the server holds FILE's bytes, whole, as /recebidos/NAME.
 received() { cmp -s "$1" "$work/site/recebidos/${2:-$(basename "$1")}"; }
 case $road in
+chooser_multiple)
+    check "the chooser opened, titled \"Escolher arquivos\"" \
+        test "$(cat "$work/out/chooser-title" 2>/dev/null)" = "Escolher arquivos"
+    sent=$(report "$host" enviados)
+    check "the input's change sent the two spreadsheets, nothing else ($sent)" \
+        test "$(python3 -c 'import json, sys
+print(" ".join(sorted(name for name, _, _ in json.loads(sys.argv[1] or "[]"))))' "$sent")" = \
+        "balanco.xlsx planilha.xlsx"
+    check "the server has the first byte for byte" received "$work/arquivos/balanco.xlsx"
+    check "and the second" received "$work/arquivos/planilha.xlsx"
+    ;;
 chooser_detached | chooser_removed)
     check "the chooser opened, titled \"Escolher arquivo\"" \
         test "$(cat "$work/out/chooser-title" 2>/dev/null)" = "Escolher arquivo"

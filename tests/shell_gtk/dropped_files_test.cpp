@@ -58,21 +58,28 @@ TEST_F(DroppedFilesTest, ReadsOnlyLocalRegularFilesWithinTheBound) {
          kDropLimit,
          {"nota fiscal ção.pdf"},
          false},
-        {"an empty file and a link to it, as dropped", {uri("vazio.txt"), uri("atalho.txt")}, 10,
-         {"vazio.txt", "atalho.txt"}, false},
+        {"an empty file and a link to it, as dropped",
+         {uri("vazio.txt"), uri("atalho.txt")},
+         10,
+         {"vazio.txt", "atalho.txt"},
+         false},
         {"a folder, a pipe (without waiting for a writer), a device",
          {uri("pasta"), uri("fila"), "file:///dev/zero"},
          kDropLimit,
          {},
          false},
         {"addresses of no local file",
-         {"https://app.ventarol.com.br/arquivo.pdf", "file://outra-maquina" + (folder_ / "vazio.txt").string(),
-          "data:text/plain,oi", uri("nao-existe.txt")},
+         {"https://app.ventarol.com.br/arquivo.pdf",
+          "file://outra-maquina" + (folder_ / "vazio.txt").string(), "data:text/plain,oi",
+          uri("nao-existe.txt")},
          kDropLimit,
          {},
          false},
-        {"localhost is this machine", {"file://localhost" + (folder_ / "vazio.txt").string()},
-         kDropLimit, {"vazio.txt"}, false},
+        {"localhost is this machine",
+         {"file://localhost" + (folder_ / "vazio.txt").string()},
+         kDropLimit,
+         {"vazio.txt"},
+         false},
         {"a file exactly at the bound", {uri("grande.bin")}, 1000, {"grande.bin"}, false},
         {"a file past the bound is left out, the others kept",
          {uri("nota fiscal ção.pdf"), uri("grande.bin"), uri("vazio.txt")},
@@ -98,7 +105,7 @@ TEST_F(DroppedFilesTest, AFileArrivesWholeWithItsTypeAndTime) {
     const auto& file = dropped.files[0];
     EXPECT_EQ(file.bytes, "%PDF-1.4 dados");
     EXPECT_EQ(file.type, "application/pdf");
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(stat((folder_ / "nota fiscal ção.pdf").c_str(), &info), 0);
     EXPECT_EQ(file.modified_ms / 1000, info.st_mtim.tv_sec);
 }

@@ -59,7 +59,7 @@ enum class Read { done, skipped, too_large };
 // opened, not on the name.
 Read read_file(const std::string& path, std::size_t room, PageFile& file) {
     const FileDescriptor fd{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
-    struct stat info{};
+    struct stat info {};
     if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
         return Read::skipped;
     }

@@ -11,6 +11,8 @@ constexpr std::string_view kChooseFileTitle = "Escolher arquivo";
 constexpr std::string_view kChooseFilesTitle = "Escolher arquivos";
 constexpr std::string_view kChooseLabel = "_Escolher";
 constexpr std::string_view kCancelLabel = "_Cancelar";
+constexpr std::string_view kAcceptedFilesName = "Arquivos aceitos pela página";
+constexpr std::string_view kAllFilesName = "Todos os arquivos";
 
 using GSListPtr = GPtr<GSList, g_slist_free>;
 
@@ -22,6 +24,27 @@ std::vector<GCharPtr> chosen_paths(GtkFileChooser* chooser) {
         paths.emplace_back(static_cast<char*>(item->data));
     }
     return paths;
+}
+
+// The types of the input's accept attribute, shown first, then every file, as browsers offer
+// them: the attribute is the page's suggestion, not a rule. The engine passes on MIME types
+// only (such as "image/*"), not extensions.
+void add_filters(GtkFileChooser* chooser, WebKitFileChooserRequest* request) {
+    const gchar* const* types = webkit_file_chooser_request_get_mime_types(request);
+    if (types == nullptr || types[0] == nullptr) {
+        return;
+    }
+    GtkFileFilter* accepted = gtk_file_filter_new();
+    gtk_file_filter_set_name(accepted, kAcceptedFilesName.data());
+    for (const gchar* const* type = types; *type != nullptr; ++type) {
+        gtk_file_filter_add_mime_type(accepted, *type);
+    }
+    gtk_file_chooser_add_filter(chooser, accepted);  // takes the new, floating filter
+    GtkFileFilter* all = gtk_file_filter_new();
+    gtk_file_filter_set_name(all, kAllFilesName.data());
+    gtk_file_filter_add_pattern(all, "*");
+    gtk_file_chooser_add_filter(chooser, all);
+    gtk_file_chooser_set_filter(chooser, accepted);
 }
 
 }  // namespace
@@ -51,10 +74,7 @@ void FileChooser::run(WebKitFileChooserRequest* request) {
     auto* chooser = GTK_FILE_CHOOSER(chooser_.get());
     gtk_file_chooser_set_select_multiple(chooser, multiple ? TRUE : FALSE);
     gtk_file_chooser_set_local_only(chooser, TRUE);
-    // The input's accept attribute, as the engine made it into a filter (none: every file).
-    if (GtkFileFilter* filter = webkit_file_chooser_request_get_mime_types_filter(request)) {
-        gtk_file_chooser_add_filter(chooser, filter);
-    }
+    add_filters(chooser, request);
     // The file the input holds already, if any, is where the chooser opens.
     const gchar* const* selected = webkit_file_chooser_request_get_selected_files(request);
     if (selected != nullptr && selected[0] != nullptr) {

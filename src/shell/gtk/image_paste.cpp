@@ -82,7 +82,8 @@ void on_contents(GtkClipboard*, GtkSelectionData* data, gpointer held) {
         .name = file_name(request->type),
         .type = request->type,
         .modified_ms = g_get_real_time() / 1000,
-        .bytes = std::string{reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length)},
+        .bytes =
+            std::string{reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length)},
     }};
     give_files_to_page(page->view, request->origin, FileGift::paste, 0, 0, files);
 }

@@ -1,7 +1,6 @@
 #include "shell/gtk/page_files.hpp"
 
 #include <nlohmann/json.hpp>
-
 #include <string_view>
 
 #include "base/url.hpp"
@@ -56,7 +55,7 @@ std::optional<std::string> site_page_origin(WebKitWebView* view, const TopFrameR
 void give_files_to_page(WebKitWebView* view, const std::string& origin, FileGift gift, double x,
                         double y, const std::vector<PageFile>& files) {
     const std::string_view script{reinterpret_cast<const char*>(page_files_script.data()),
-                                             page_files_script.size()};
+                                  page_files_script.size()};
     // The view's pixels are the page's CSS pixels times the zoom.
     const double zoom = webkit_web_view_get_zoom_level(view);
     GVariantBuilder arguments;
@@ -69,8 +68,8 @@ void give_files_to_page(WebKitWebView* view, const std::string& origin, FileGift
     g_variant_builder_add(&arguments, "{sv}", "files",
                           g_variant_new_string(files_json(files).c_str()));
     webkit_web_view_call_async_javascript_function(
-        view, script.data(), static_cast<gssize>(script.size()),
-        g_variant_builder_end(&arguments), kFilesWorld, nullptr, nullptr, nullptr, nullptr);
+        view, script.data(), static_cast<gssize>(script.size()), g_variant_builder_end(&arguments),
+        kFilesWorld, nullptr, nullptr, nullptr, nullptr);
 }
 
 }  // namespace ventarol::shell::gtk
