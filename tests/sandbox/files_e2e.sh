@@ -14,6 +14,8 @@
 #   drop_frame        the same dropped onto a frame of another host that fills the page: neither
 #                     the frame nor the page gets a file
 #   drop_site_frame   the same onto a frame of the site's own origin: the frame gets both files
+#   drop_web_page     the same two files in a drag that a browser's web page started (it offers
+#                     text/x-moz-url and text/html too): the page gets no file
 #   drop_own_drag     the page's own element, whose drag names a file of the machine
 #                     (text/uri-list of file:///etc/passwd), dragged onto its drop area: the page
 #                     gets no file
@@ -46,7 +48,7 @@ convert -size 64x48 xc:'#1a7f37' -fill white -draw 'circle 32,24 40,30' \
 
 content=""
 case $road in
-chooser_detached | chooser_removed | chooser_multiple | drop | paste | paste_text) ;;
+chooser_detached | chooser_removed | chooser_multiple | drop | drop_web_page | paste | paste_text) ;;
 drop_frame | drop_site_frame | paste_frame)
     content="<iframe src=\"https://$([ "$road" = drop_site_frame ] && echo "$host" || echo "$other")/quadro\" style=\"border:0;position:fixed;inset:0;width:100%;height:100%\"></iframe>"
     site_page files_quadro.html quadro.html
@@ -103,7 +105,8 @@ finished() {
             step=chooser
             ;;
         drop*)
-            /usr/bin/python3 "$fixtures/files_arrastar.py" "$files/nota-fiscal.bin" \
+            /usr/bin/python3 "$fixtures/files_arrastar.py" \
+                $([ "$road" = drop_web_page ] && echo --web-page) "$files/nota-fiscal.bin" \
                 "$files/planilha.xlsx" &
             step=source
             ;;
@@ -176,7 +179,7 @@ finished() {
     sent)
         case $road in
         chooser_*) reported enviados || return 1 ;;
-        drop | drop_own_drag) reported soltos || reported solto-vazio || return 1 ;;
+        drop | drop_own_drag | drop_web_page) reported soltos || reported solto-vazio || return 1 ;;
         drop_site_frame) reported quadro-solto || return 1 ;;
         paste | paste_text) reported colados || reported colado-vazio || reported colado-texto ||
             return 1 ;;
@@ -230,7 +233,7 @@ drop_site_frame)
     check "the site's frame got both files ($(report "$host" quadro-solto))" \
         test "$(report "$host" quadro-solto)" = '["nota-fiscal.bin","planilha.xlsx"]'
     ;;
-drop_own_drag)
+drop_own_drag | drop_web_page)
     check "the page's drop came ($(report "$host" solto-vazio))" \
         test -n "$(report "$host" solto-vazio)"
     check "without a file" test -z "$(report "$host" soltos)"

@@ -1,6 +1,7 @@
 #include "shell/gtk/file_drop.hpp"
 
 #include <algorithm>
+#include <array>
 #include <string_view>
 #include <utility>
 
@@ -12,6 +13,22 @@ namespace ventarol::shell::gtk {
 namespace {
 
 constexpr std::string_view kUriList = "text/uri-list";
+// What browsers add to a drag that starts in a web page (a link, an image, anything a page's
+// script filled): such a drag names the addresses a page chose, so its file: addresses are not
+// files the user picked.
+constexpr std::array<std::string_view, 4> kWebPageDragTypes = {
+    "text/x-moz-url", "_NETSCAPE_URL", "chromium/x-renderer-taint", "text/html"};
+
+bool from_web_page(GdkDragContext* context) {
+    for (GList* item = gdk_drag_context_list_targets(context); item != nullptr; item = item->next) {
+        const GCharPtr name{gdk_atom_name(GDK_POINTER_TO_ATOM(item->data))};
+        if (name && std::ranges::find(kWebPageDragTypes, std::string_view{name.get()}) !=
+                        kWebPageDragTypes.end()) {
+            return true;
+        }
+    }
+    return false;
+}
 // Followed by the bound in MB and kTooLargeEnd.
 constexpr std::string_view kTooLargeText = "Arquivos grandes demais para arrastar (mais de ";
 constexpr std::string_view kTooLargeEnd =
@@ -46,13 +63,13 @@ gboolean FileDrops::on_drop(GtkWidget*, GdkDragContext* context, int x, int y, g
     return static_cast<FileDrops*>(self)->drop(context, x, y, time) ? TRUE : FALSE;
 }
 
-// Taken only for a drag from another program that names local files, onto the site's page;
-// anything else stays the engine's.
+// Taken only for a drag from another program that names local files and does not come from a
+// web page, onto the site's page; anything else stays the engine's.
 bool FileDrops::drop(GdkDragContext* context, int x, int y, guint time) {
     const auto uris = std::move(uris_);
     const auto drag = std::move(drag_);
     if (drag.get() != context || gtk_drag_get_source_widget(context) != nullptr ||
-        std::ranges::none_of(uris, is_local_file_uri)) {
+        from_web_page(context) || std::ranges::none_of(uris, is_local_file_uri)) {
         return false;
     }
     const auto origin = site_page_origin(view_, rule_);

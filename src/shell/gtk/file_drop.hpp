@@ -3,7 +3,8 @@
 // Files dropped on the page from another program (a file manager's text/uri-list of file:
 // addresses), for which the engine gives the page no files: the window reads them itself and
 // gives them to the page in a drop of its own (page_files.hpp), in place of the engine's. Drags
-// that start in the program itself are the engine's: a page must not name the files it gets.
+// that start in the program itself, or in a web page of a browser, are the engine's: a page must
+// not name the files it gets.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
