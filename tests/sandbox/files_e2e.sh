@@ -6,6 +6,8 @@
 #                     chooser ("Escolher arquivo") opens, the file's path is typed (Ctrl+L) and
 #                     the input's change sends it
 #   chooser_removed   the same with an input added and removed right after its click
+#   chooser_cancel    the first chooser is closed with Escape: the page's input reports its
+#                     cancel; a second click opens the chooser again and its file is sent
 #   chooser_multiple  the same with an input for several spreadsheets (multiple, accept of the
 #                     spreadsheet type): "Escolher arquivos" shows only the folder's two
 #                     spreadsheets, Ctrl+A takes both, and both are sent
@@ -48,7 +50,7 @@ convert -size 64x48 xc:'#1a7f37' -fill white -draw 'circle 32,24 40,30' \
 
 content=""
 case $road in
-chooser_detached | chooser_removed | chooser_multiple | drop | drop_web_page | paste | paste_text) ;;
+chooser_* | drop | drop_web_page | paste | paste_text) ;;
 drop_frame | drop_site_frame | paste_frame)
     content="<iframe src=\"https://$([ "$road" = drop_site_frame ] && echo "$host" || echo "$other")/quadro\" style=\"border:0;position:fixed;inset:0;width:100%;height:100%\"></iframe>"
     site_page files_quadro.html quadro.html
@@ -128,6 +130,12 @@ finished() {
         dialog=$(window_named '(Escolher arquivos?|Select Files?)')
         [ -n "$dialog" ] || return 1
         xdotool getwindowname "$dialog" >"$out/chooser-title"
+        if [ "$road" = chooser_cancel ] && [ ! -f "$out/cancelled" ]; then
+            xdotool windowfocus --sync "$dialog" key Escape
+            : >"$out/cancelled"
+            step=cancelled
+            return 1
+        fi
         xdotool windowfocus --sync "$dialog" key ctrl+l
         if [ "$road" = chooser_multiple ]; then
             xdotool type --delay 20 "$files/"
@@ -135,6 +143,12 @@ finished() {
             xdotool type --delay 20 "$files/nota-fiscal.bin"
         fi
         step=typed
+        return 1
+        ;;
+    cancelled)
+        [ -z "$(window_named 'Escolher arquivo')" ] && reported cancelada || return 1
+        xdotool mousemove --window "$main" 300 300 click 1
+        step=chooser
         return 1
         ;;
     typed)
@@ -208,6 +222,13 @@ print(" ".join(sorted(name for name, _, _ in json.loads(sys.argv[1] or "[]"))))'
         "balanco.xlsx planilha.xlsx"
     check "the server has the first byte for byte" received "$work/arquivos/balanco.xlsx"
     check "and the second" received "$work/arquivos/planilha.xlsx"
+    ;;
+chooser_cancel)
+    check "Escape cancelled the first choice ($(report "$host" cancelada))" \
+        test "$(report "$host" cancelada)" = 0
+    check "the second chooser's file was sent ($(report "$host" enviados))" \
+        test "$(report "$host" enviados)" = '[["nota-fiscal.bin",300000,201]]'
+    check "the server has it byte for byte" received "$work/arquivos/nota-fiscal.bin"
     ;;
 chooser_detached | chooser_removed)
     check "the chooser opened, titled \"Escolher arquivo\"" \

@@ -66,8 +66,8 @@ gboolean FileDrops::on_drop(GtkWidget*, GdkDragContext* context, int x, int y, g
 // Taken only for a drag from another program that names local files and does not come from a
 // web page, onto the site's page; anything else stays the engine's.
 bool FileDrops::drop(GdkDragContext* context, int x, int y, guint time) {
-    const auto uris = std::move(uris_);
-    const auto drag = std::move(drag_);
+    const auto uris = std::exchange(uris_, {});
+    const auto drag = std::exchange(drag_, nullptr);
     if (drag.get() != context || gtk_drag_get_source_widget(context) != nullptr ||
         from_web_page(context) || std::ranges::none_of(uris, is_local_file_uri)) {
         return false;
