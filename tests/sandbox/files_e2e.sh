@@ -129,6 +129,8 @@ finished() {
         # The engine's own chooser, which the program once left it to, is "Select File".
         dialog=$(window_named '(Escolher arquivos?|Select Files?)')
         [ -n "$dialog" ] || return 1
+        # The user chooses after the engine has collected the page's garbage once.
+        reported coletado || return 1
         xdotool getwindowname "$dialog" >"$out/chooser-title"
         if [ "$road" = chooser_cancel ] && [ ! -f "$out/cancelled" ]; then
             xdotool windowfocus --sync "$dialog" key Escape
