@@ -196,6 +196,10 @@ void WebWindow::make_parts() {
             return accepts_download(uri, top_frame_response);
         },
         [this] { return downloads_adopter(); });
+    file_chooser_ = std::make_unique<FileChooser>(GTK_WINDOW(window_), view_);
+    const auto& rule = services_.web_context->top_frame_rule();
+    file_drops_ = std::make_unique<FileDrops>(view_, *layout_, rule);
+    image_paste_ = std::make_unique<ImagePaste>(view_, content_manager_.get(), rule);
 }
 
 void WebWindow::connect_signals(bool popup) {
@@ -275,6 +279,9 @@ void WebWindow::destroyed() {
     }
     popup_gone();
     question_.reset();
+    file_chooser_.reset();
+    file_drops_.reset();
+    image_paste_.reset();
     permission_questions_.reset();
     downloads_.reset();
     actions_.reset();

@@ -18,7 +18,10 @@
 #include "shell/gtk/browser_actions.hpp"
 #include "shell/gtk/crash_recovery.hpp"
 #include "shell/gtk/downloads.hpp"
+#include "shell/gtk/file_chooser.hpp"
+#include "shell/gtk/file_drop.hpp"
 #include "shell/gtk/gobject.hpp"
+#include "shell/gtk/image_paste.hpp"
 #include "shell/gtk/main_thread.hpp"
 #include "shell/gtk/navigation_decisions.hpp"
 #include "shell/gtk/permission_question.hpp"
@@ -155,6 +158,9 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
     std::unique_ptr<CrashRecovery> crash_recovery_;
     std::unique_ptr<BrowserActions> actions_;
     std::optional<WindowDownloads> downloads_;
+    std::unique_ptr<FileChooser> file_chooser_;
+    std::unique_ptr<FileDrops> file_drops_;
+    std::unique_ptr<ImagePaste> image_paste_;
     // The open question before closing, if any.
     std::unique_ptr<WindowQuestion> question_;
     // The window whose page opened this one, if any.
