@@ -6,6 +6,7 @@
 #include "shell/download_rules.hpp"
 #include "shell/engine_options.hpp"
 #include "shell/gtk/bridge_channel.hpp"
+#include "shell/gtk/shown_document.hpp"
 #include "shell/gtk/spell_check.hpp"
 #include "shell/local_content.hpp"
 
@@ -402,11 +403,18 @@ void WebWindow::offer_pdf_actions() {
     if (webkit_web_view_can_go_back(view_)) {
         buttons.push_back({std::string{kPdfBack}, [this] { webkit_web_view_go_back(view_); }});
     }
-    buttons.push_back({std::string{kPdfSave}, [this] {
-                           const GObjectPtr<WebKitDownload> download{
-                               webkit_web_view_download_uri(view_, page_.document.c_str())};
-                       }});
+    buttons.push_back({std::string{kPdfSave}, [this] { save_pdf(); }});
     layout_->notice(std::string{kPdfText} + page_.pdf_name, std::move(buttons));
+}
+
+// "Salvar" writes the engine's copy of the PDF, the one its viewer shows, under the name the
+// notice bar shows.
+void WebWindow::save_pdf() {
+    read_shown_document(view_, [window = weak_from_this(), name = page_.pdf_name](auto bytes) {
+        if (const auto shown = window.lock(); shown && shown->downloads_) {
+            shown->downloads_->save_copy(name, bytes);
+        }
+    });
 }
 
 gboolean WebWindow::on_message(WebKitUserContentManager*, JSCValue* message,

@@ -120,6 +120,7 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
     void ask_before_leaving(WebKitScriptDialog* dialog);
     void committed();
     void offer_pdf_actions();
+    void save_pdf();
 
     static void on_realize(GtkWidget* widget, gpointer self);
     static gboolean on_focus_in(GtkWidget* widget, GdkEvent* event, gpointer self);
