@@ -3,15 +3,18 @@
 # the site serves inline, which the engine's viewer shows in the main window. One road per run:
 #   back    the notice bar's "Voltar" (Alt+V) brings the sign-in page back
 #   save    its "Salvar" (Alt+S) saves the PDF whole in ~/Downloads under its own name
+#   viewer_save  the viewer's own save button does too, under the PDF's name
+#   print   Ctrl+P at once, before anything in the viewer was clicked, pressed once: printed to
+#           a file, the document comes out whole, its three pages, not the one page of the
+#           viewer's screen
+#   print_loading  the same, the key pressed while the PDF is still arriving (the window shows it,
+#           the viewer has no page of it yet): the print comes out whole once it has arrived
 #   post_save  the PDF is the answer to a form the page posts, and a GET of its address answers
 #           the form page: "Salvar" saves the PDF shown, whole, under the name its server gave
 #           (relatorio.pdf), and asks the server for nothing
 #   odd_name   the PDF's address ends in a name with a C1 control character and a right-to-left
 #           override (/x/doc-c1%C2%9B31m-fatura%E2%80%AEfdp.sh): "Salvar" saves it whole as
 #           doc-c131m-faturafdp.sh, the name without them
-#   viewer_save  the viewer's own save button does too, under the PDF's name
-#   print   Ctrl+P at once, before anything in the viewer was clicked: printed to a file, the
-#           document comes out whole, its three pages, not the one page of the viewer's screen
 #
 # Usage: pdf_e2e.sh PATH-TO-VENTAROL ROAD
 set -uo pipefail
@@ -33,6 +36,12 @@ back | save | viewer_save | print)
     go='location.href = "/boleto.pdf";'
     shown_request=$'GET\t/boleto.pdf\t200'
     ;;
+print_loading)
+    # The sign-in page's beacon as it goes says that the PDF is the window's document.
+    go='location.href = "/lento/boleto.pdf";'
+    shown_request=$'\t/report?name=saiu&'
+    pdf=lento/boleto.pdf
+    ;;
 post_save)
     go='const form = document.createElement("form"); form.method = "post";
   form.action = "/relatorio"; document.body.append(form); form.submit();'
@@ -53,8 +62,13 @@ odd_name)
     ;;
 esac
 site_page pdf_entrar.html entrar.html GO="$go"
-mkdir -p "$work/site/x"
-python3 "$here_dir/make_pdf.py" "$work/site/$pdf" 3 BOLETO
+mkdir -p "$work/site/x" "$work/site/lento"
+if [ "$road" = print_loading ]; then
+    # 480 KiB at 96 KiB/s: five seconds on the way.
+    python3 "$here_dir/make_pdf.py" "$work/site/$pdf" 3 BOLETO 491520
+else
+    python3 "$here_dir/make_pdf.py" "$work/site/$pdf" 3 BOLETO
+fi
 # What a GET of the form's address answers.
 echo '<!DOCTYPE html><title>Relatório</title><p>Envie o formulário.</p>' >"$work/site/relatorio.html"
 
@@ -65,6 +79,7 @@ location = /entrar { default_type text/html; try_files /entrar.html =404; }
 location = /report { return 204; }
 location = /boleto.pdf { default_type application/pdf; }
 location /x/ { types { } default_type application/pdf; }
+location /lento/ { default_type application/pdf; limit_rate 96k; }
 location = /relatorio {
     error_page 418 = /relatorio-enviado.pdf;
     if ($request_method = POST) { return 418; }
@@ -101,14 +116,23 @@ finished() {
     start)
         grep -qF "$shown_request" "$SANDBOX_ACCESS_LOG" || return 1
         [ -n "$at" ] || at=$SECONDS
-        # The viewer takes a moment to lay the document out.
-        [ $((SECONDS - at)) -ge 2 ] || return 1
+        if [ "$road" = print_loading ]; then
+            # The window takes the new document at once; the PDF keeps arriving.
+            sleep 1
+        else
+            # The viewer takes a moment to lay the document out.
+            [ $((SECONDS - at)) -ge 2 ] || return 1
+        fi
         case $road in
         back) xdotool mousemove --window "$(main)" 400 300 key alt+v ;;
         save | post_save | odd_name) xdotool mousemove --window "$(main)" 400 300 key alt+s ;;
         # The viewer's save button, at the right of its toolbar, under the notice bar.
         viewer_save) xdotool mousemove --window "$(main)" 1229 62 click 1 ;;
         print) xdotool mousemove --window "$(main)" 400 300 key ctrl+p ;;
+        print_loading)
+            xdotool mousemove --window "$(main)" 400 300 key ctrl+p
+            grep -c $'^GET\t/lento/boleto.pdf\t' "$SANDBOX_ACCESS_LOG" >"$out/arrived-at-key"
+            ;;
         esac
         step=acted
         at=$SECONDS
@@ -124,18 +148,11 @@ finished() {
             cp "$HOME/Downloads/$saved_name" "$out/saved.pdf"
             (cd "$HOME/Downloads" && ls -A) >"$out/listing"
             ;;
-        print)
+        print | print_loading)
             local dialog
             dialog=$(xdotool search --onlyvisible --name '^(Print|Imprimir)$' 2>/dev/null | head -n1)
-            if [ -z "$dialog" ]; then
-                # On a busy machine the viewer may not have been ready for the key: as a user
-                # would, press it again.
-                if [ $((SECONDS - at)) -ge 6 ]; then
-                    xdotool mousemove --window "$(main)" 400 300 key ctrl+p
-                    at=$SECONDS
-                fi
-                return 1
-            fi
+            # The first press alone: the print dialog comes once the viewer has the document.
+            [ -n "$dialog" ] || return 1
             print_to_file "$dialog"
             printing_at=$SECONDS
             step=printing
@@ -172,7 +189,11 @@ save | viewer_save | post_save | odd_name)
     check "it saved the PDF whole as $saved_name" cmp "$work/site/$pdf" "$work/out/saved.pdf"
     check "and nothing else in ~/Downloads" test "$(cat "$work/out/listing" 2>/dev/null)" = "$saved_name"
     ;;
-print)
+print | print_loading)
+    if [ "$road" = print_loading ]; then
+        check "the key came while the PDF was still arriving" \
+            test "$(cat "$work/out/arrived-at-key" 2>/dev/null)" = 0
+    fi
     check "the print came out with the document's three pages" \
         test "$(pdfinfo "$work/out/printed.pdf" 2>/dev/null | awk '/^Pages:/ { print $2 }')" = 3
     ;;
