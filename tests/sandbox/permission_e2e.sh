@@ -13,6 +13,9 @@
 #                    reaches the notification service, with the program's desktop entry; the
 #                    window is then put away (unmapped), and the notification's activation by the
 #                    service reaches the page's onclick and brings the window back
+#   notification_markup  the same with a service that reads markup in the body (body-markup,
+#                    body-hyperlinks, body-images), and a body with markup in its text: the
+#                    service gets the body escaped, the page's text with no element in it
 #   frame_refused    another host's frame, filling the site's page, asks for notifications and
 #                    reads the clipboard on a click: no question, both refused, nothing reaches
 #                    the notification service
@@ -29,6 +32,9 @@ fixtures=$here/fixtures
 host=app.ventarol.com.br
 other=outro.example.org
 clip_text="Código de barras 34191.79001 01043.510047 91020.150008 1 23450000012345"
+body="3 contas vencem hoje"
+# What the recording service says it reads in a notification's body.
+capabilities=actions,body
 
 read_clipboard="navigator.clipboard.readText().then((text) => report('leitura', text),
   (error) => report('leitura', error.name));"
@@ -42,11 +48,15 @@ clipboard_block)
     navigator.clipboard.readText().then((text) => report('segunda', text),
                                         (error) => report('segunda', error.name));
   }, { once: true });" ;;
-notification)
+notification | notification_markup)
+    if [ "$road" = notification_markup ]; then
+        body="Pedido de <b>Ana & cia</b>: <a href='https://other.example.test/boleto'>pague aqui</a> <img src='file:///etc/passwd'>"
+        capabilities=actions,body,body-markup,body-hyperlinks,body-images
+    fi
     site_page permission_entrar.html entrar.html CONTENT="" ON_CLICK="
   Notification.requestPermission().then((answer) => {
     report('permissao', answer);
-    const shown = new Notification('Contas', { body: '3 contas vencem hoje' });
+    const shown = new Notification('Contas', { body: $(python3 -c 'import json, sys; print(json.dumps(sys.argv[1]))' "$body") });
     shown.onclick = () => report('clique', document.hasFocus());
   });" ;;
 frame_refused)
@@ -69,7 +79,7 @@ EOF
 # and the clipboard holding a text.
 cat >"$work/bin/with-desktop" <<EOF
 #!/bin/bash
-/usr/bin/python3 "$fixtures/permission_notificacoes.py" "$work/out/notify.jsonl" &
+/usr/bin/python3 "$fixtures/permission_notificacoes.py" "$work/out/notify.jsonl" "$capabilities" &
 for _ in \$(seq 100); do
     gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
         --method org.freedesktop.DBus.NameHasOwner org.freedesktop.Notifications 2>/dev/null |
@@ -113,7 +123,7 @@ finished() {
         [ -n "$asked_at" ] || asked_at=$SECONDS
         [ $((SECONDS - asked_at)) -ge 1 ] || return 1
         case $road in
-        clipboard_allow | notification) xdotool key alt+p ;;
+        clipboard_allow | notification | notification_markup) xdotool key alt+p ;;
         clipboard_block) xdotool key alt+b ;;
         clipboard_escape) xdotool key Escape ;;
         esac
@@ -131,7 +141,7 @@ finished() {
         fi
         reported segunda || return 1
         ;;
-    notification)
+    notification | notification_markup)
         # The user has put the window away when the notification comes.
         if [ ! -f "$out/unmapped" ]; then
             [ -s "$out/notify.jsonl" ] || return 1
@@ -170,20 +180,28 @@ clipboard_block | clipboard_escape)
         check "without a second question" test ! -f "$work/out/asked"
     fi
     ;;
-notification)
+notification | notification_markup)
     check "the program asked" test -f "$work/out/answered"
     check "after Permitir the page was granted notifications" \
         test "$(report "$host" permissao)" = '"granted"'
     check "one notification reached the notification service" test "$(notify_calls)" -eq 1
+    # A service that reads markup shows the body as it reads it: the page's text, no element.
     check "with the page's title and text, named by the program's desktop entry" \
         /usr/bin/python3 -c '
 import json, sys
+import xml.etree.ElementTree as tree
 call = json.loads(open(sys.argv[1], encoding="utf-8").readline())
 print("  notify:", call)
 entry = call["hints"].get("desktop-entry")
-sys.exit(not (call["summary"] == "Contas" and call["body"] == "3 contas vencem hoje" and
+text, markup = sys.argv[3], "body-markup" in sys.argv[4].split(",")
+if markup:
+    shown = tree.fromstring("<body>" + call["body"] + "</body>")
+    body_shown = len(shown) == 0 and (shown.text or "") == text
+else:
+    body_shown = call["body"] == text
+sys.exit(not (call["summary"] == "Contas" and body_shown and
               entry == sys.argv[2] and call["app_name"] == entry))' \
-        "$work/out/notify.jsonl" br.com.ventarol.app.desktop
+        "$work/out/notify.jsonl" br.com.ventarol.app.desktop "$body" "$capabilities"
     check "activating it reached the page's onclick" test -n "$(report "$host" clique)"
     check "and brought the window back" test -f "$work/out/presented"
     ;;

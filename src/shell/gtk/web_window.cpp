@@ -191,6 +191,7 @@ void WebWindow::make_parts() {
                                                    .page_lost = [this] { page_lost(); }});
     actions_ = std::make_unique<BrowserActions>(GTK_WINDOW(window_), view_, *layout_,
                                                 [this] { return page_.showing_pdf; });
+    notifications_ = std::make_unique<DesktopNotifications>();
     downloads_.emplace(
         *services_.web_context, view_, *layout_,
         [this](const char* uri, bool top_frame_response) {
@@ -278,6 +279,7 @@ void WebWindow::destroyed() {
     question_.reset();
     permission_questions_.reset();
     downloads_.reset();
+    notifications_.reset();
     actions_.reset();
     crash_recovery_.reset();
     decisions_.reset();
@@ -358,13 +360,15 @@ void WebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer 
     }
 }
 
-// WebKit's own handler posts the notification to the desktop's notification service and, when
-// the user activates it there, tells the page (its onclick); the window comes to the front.
+// The window posts the notification to the desktop's notification service itself, as plain
+// text; when the user activates it there, the page is told (its onclick) and the window comes to
+// the front.
 gboolean WebWindow::on_show_notification(WebKitWebView*, WebKitNotification* notification,
                                          gpointer self) {
     auto& window = *static_cast<WebWindow*>(self);
     window.signals_.connect(notification, "clicked", G_CALLBACK(on_notification_clicked), self);
-    return FALSE;
+    window.notifications_->show(notification);
+    return TRUE;
 }
 
 void WebWindow::on_notification_clicked(WebKitNotification*, gpointer self) {

@@ -17,6 +17,7 @@
 #include "shell/bridge.hpp"
 #include "shell/gtk/browser_actions.hpp"
 #include "shell/gtk/crash_recovery.hpp"
+#include "shell/gtk/desktop_notifications.hpp"
 #include "shell/gtk/downloads.hpp"
 #include "shell/gtk/gobject.hpp"
 #include "shell/gtk/main_thread.hpp"
@@ -155,6 +156,7 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
     std::unique_ptr<NavigationDecisions> decisions_;
     std::unique_ptr<CrashRecovery> crash_recovery_;
     std::unique_ptr<BrowserActions> actions_;
+    std::unique_ptr<DesktopNotifications> notifications_;
     std::optional<WindowDownloads> downloads_;
     // The open question before closing, if any.
     std::unique_ptr<WindowQuestion> question_;
