@@ -96,7 +96,10 @@ EOF
 printf 'road=%q site=%q pdf=%q saved_name=%q shown_request=%q\n' "$road" "$work/site" "$pdf" \
     "$saved_name" "$shown_request" >"$work/finished.sh"
 cat >>"$work/finished.sh" <<'EOF'
-mkdir -p "$HOME/Downloads"
+mkdir -p "$HOME/Downloads" "$SANDBOX_DIR/printing"
+# The program prints to a file in its working folder: one of this run's own, so that roads run
+# side by side never take or meet each other's printed file.
+cd "$SANDBOX_DIR/printing" || exit 1
 shown() { grep -c $'^GET\t/report?name=mostrada&' "$SANDBOX_ACCESS_LOG"; }
 main() { xdotool search --onlyvisible --name '^Ventarol$' 2>/dev/null | head -n1; }
 step=start
@@ -172,8 +175,6 @@ finished() {
         printed=$(find "$HOME" "$PWD" -maxdepth 1 -name "*.pdf" -newer "$site/$pdf" 2>/dev/null | head -n1)
         [ -n "$printed" ] && [ -s "$printed" ] || return 1
         sleep 1
-        # Printing to a file writes in the program's working folder, where the next run's
-        # printing must not find it.
         mv "$printed" "$out/printed.pdf"
         ;;
     esac
