@@ -16,6 +16,8 @@
 #   notification_markup  the same with a service that reads markup in the body (body-markup,
 #                    body-hyperlinks, body-images), and a body with markup in its text: the
 #                    service gets the body escaped, the page's text with no element in it
+#   notification_close  the page shows a notification and closes it before the user activates
+#                    it: the notification service is told to close the one it was given
 #   frame_refused    another host's frame, filling the site's page, asks for notifications and
 #                    reads the clipboard on a click: no question, both refused, nothing reaches
 #                    the notification service
@@ -58,6 +60,13 @@ notification | notification_markup)
     report('permissao', answer);
     const shown = new Notification('Contas', { body: $(python3 -c 'import json, sys; print(json.dumps(sys.argv[1]))' "$body") });
     shown.onclick = () => report('clique', document.hasFocus());
+  });" ;;
+notification_close)
+    site_page permission_entrar.html entrar.html CONTENT="" ON_CLICK="
+  Notification.requestPermission().then((answer) => {
+    report('permissao', answer);
+    const shown = new Notification('Contas', { body: '$body' });
+    setTimeout(() => { shown.close(); report('fechada', true); }, 1000);
   });" ;;
 frame_refused)
     site_page permission_entrar.html entrar.html ON_CLICK="" \
@@ -123,7 +132,9 @@ finished() {
         [ -n "$asked_at" ] || asked_at=$SECONDS
         [ $((SECONDS - asked_at)) -ge 1 ] || return 1
         case $road in
-        clipboard_allow | notification | notification_markup) xdotool key alt+p ;;
+        clipboard_allow | notification | notification_markup | notification_close)
+            xdotool key alt+p
+            ;;
         clipboard_block) xdotool key alt+b ;;
         clipboard_escape) xdotool key Escape ;;
         esac
@@ -150,6 +161,9 @@ finished() {
         fi
         reported clique || return 1
         [ -n "$(main_window)" ] && : >"$out/presented"
+        ;;
+    notification_close)
+        reported fechada && [ -s "$out/notify.jsonl.closed" ] || return 1
         ;;
     *) reported leitura || return 1 ;;
     esac
@@ -204,6 +218,12 @@ sys.exit(not (call["summary"] == "Contas" and body_shown and
         "$work/out/notify.jsonl" br.com.ventarol.app.desktop "$body" "$capabilities"
     check "activating it reached the page's onclick" test -n "$(report "$host" clique)"
     check "and brought the window back" test -f "$work/out/presented"
+    ;;
+notification_close)
+    check "the program asked" test -f "$work/out/answered"
+    check "one notification reached the notification service" test "$(notify_calls)" -eq 1
+    check "and the service was told to close it" \
+        test "$(cat "$work/out/notify.jsonl.closed" 2>/dev/null)" = 1
     ;;
 frame_refused)
     check "the frame loaded" test -n "$(report "$other" quadro)"
