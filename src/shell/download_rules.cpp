@@ -11,11 +11,43 @@ namespace {
 
 constexpr std::string_view kFallbackName = "download";
 constexpr std::string_view kBlanks = " \t";
+constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 
 // Where the extension starts ("relatorio.pdf" -> 9); npos for none (a leading dot is none).
 std::size_t extension_start(std::string_view name) {
     const auto dot = name.rfind('.');
     return dot == 0 || dot == std::string_view::npos ? std::string_view::npos : dot;
+}
+
+// Whether a character may stand in a file name. Control characters (C0, DEL and C1) and the
+// formatting characters that change the direction of the text around them (the marks, embeddings,
+// overrides and isolates) never may: shown in the window or in a file manager they could make a
+// name read as another, with another extension than the one written.
+bool allowed_in_name(char32_t c) {
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+        return false;
+    }
+    const bool mark = c == 0x061C || c == 0x200E || c == 0x200F;
+    const bool embedding_or_override = c >= 0x202A && c <= 0x202E;
+    const bool isolate = c >= 0x2066 && c <= 0x2069;
+    return !mark && !embedding_or_override && !isolate;
+}
+
+// `name` without the characters a name may not hold; a byte that is not well-formed UTF-8
+// becomes U+FFFD, so that the name shown is the name written.
+std::string allowed_characters(std::string_view name) {
+    std::string clean;
+    clean.reserve(name.size());
+    for (std::size_t pos = 0; pos < name.size();) {
+        const auto step = base::decode_utf8_step(name, pos);
+        if (!step.valid) {
+            clean += kReplacementCharacter;
+        } else if (allowed_in_name(step.scalar)) {
+            clean += name.substr(pos, step.length);
+        }
+        pos += step.length;
+    }
+    return clean;
 }
 
 std::string_view trim(std::string_view text, std::string_view characters) {
@@ -78,13 +110,7 @@ std::string download_file_name(std::string_view suggested) {
     if (separator != std::string_view::npos) {
         suggested = suggested.substr(separator + 1);
     }
-    std::string clean;
-    for (const char c : suggested) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte != 0x7F) {
-            clean += c;
-        }
-    }
+    const std::string clean = allowed_characters(suggested);
     // Blanks and dots in front, in any mix, all go: no name may start with a dot.
     std::string_view name = clean;
     name = trim(name.substr(std::min(name.find_first_not_of(". \t"), name.size())), kBlanks);

@@ -32,9 +32,12 @@ std::filesystem::path download_folder(const std::optional<std::string>& from_env
                                       const std::optional<std::string>& from_user_dirs,
                                       const std::filesystem::path& home);
 
-// The name a suggested file name is saved under: its last path component, without control
-// characters, surrounding blanks or leading dots, at most kMaxNameBytes bytes (the extension
-// kept); "download" when nothing is left.
+// The name a suggested file name is saved under, the one cleaner of every name the program gives
+// a file: its last path component, without control characters (C0, DEL, C1), without the
+// formatting characters that reorder text (U+061C, U+200E, U+200F, U+202A-U+202E, U+2066-U+2069),
+// each ill-formed UTF-8 byte sequence as U+FFFD, without surrounding blanks or leading dots, at
+// most kMaxNameBytes bytes (the extension kept); "download" when nothing is left. So the name the
+// window shows, extension included, is the name written.
 std::string download_file_name(std::string_view suggested);
 inline constexpr std::size_t kMaxNameBytes = 200;
 

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
-"""Writes a PDF of N pages, each saying MARK and its number: make_pdf.py OUT N MARK."""
+"""Writes a PDF of N pages, each saying MARK and its number: make_pdf.py OUT N MARK [PADDING],
+PADDING bytes more in an object no page uses (a large file that takes a while to arrive)."""
 import sys
 
 out, pages, mark = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+padding = int(sys.argv[4]) if len(sys.argv) > 4 else 0
 objects = ["<< /Type /Catalog /Pages 2 0 R >>", None,
            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"]
 kids = []
@@ -14,6 +16,8 @@ for number in range(1, pages + 1):
                    f"/Resources << /Font << /F1 3 0 R >> >> /Contents {content} 0 R >>")
     kids.append(f"{len(objects)} 0 R")
 objects[1] = f"<< /Type /Pages /Kids [{' '.join(kids)}] /Count {pages} >>"
+if padding:
+    objects.append(f"<< /Length {padding} >>\nstream\n{' ' * padding}\nendstream")
 body = b"%PDF-1.4\n"
 offsets = []
 for index, text in enumerate(objects, 1):

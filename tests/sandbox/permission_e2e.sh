@@ -13,6 +13,11 @@
 #                    reaches the notification service, with the program's desktop entry; the
 #                    window is then put away (unmapped), and the notification's activation by the
 #                    service reaches the page's onclick and brings the window back
+#   notification_markup  the same with a service that reads markup in the body (body-markup,
+#                    body-hyperlinks, body-images), and a body with markup in its text: the
+#                    service gets the body escaped, the page's text with no element in it
+#   notification_close  the page shows a notification and closes it before the user activates
+#                    it: the notification service is told to close the one it was given
 #   frame_refused    another host's frame, filling the site's page, asks for notifications and
 #                    reads the clipboard on a click: no question, both refused, nothing reaches
 #                    the notification service
@@ -29,6 +34,9 @@ fixtures=$here/fixtures
 host=app.ventarol.com.br
 other=outro.example.org
 clip_text="Código de barras 34191.79001 01043.510047 91020.150008 1 23450000012345"
+body="3 contas vencem hoje"
+# What the recording service says it reads in a notification's body.
+capabilities=actions,body
 
 read_clipboard="navigator.clipboard.readText().then((text) => report('leitura', text),
   (error) => report('leitura', error.name));"
@@ -42,12 +50,23 @@ clipboard_block)
     navigator.clipboard.readText().then((text) => report('segunda', text),
                                         (error) => report('segunda', error.name));
   }, { once: true });" ;;
-notification)
+notification | notification_markup)
+    if [ "$road" = notification_markup ]; then
+        body="Pedido de <b>Ana & cia</b>: <a href='https://other.example.test/boleto'>pague aqui</a> <img src='file:///etc/passwd'>"
+        capabilities=actions,body,body-markup,body-hyperlinks,body-images
+    fi
     site_page permission_entrar.html entrar.html CONTENT="" ON_CLICK="
   Notification.requestPermission().then((answer) => {
     report('permissao', answer);
-    const shown = new Notification('Contas', { body: '3 contas vencem hoje' });
+    const shown = new Notification('Contas', { body: $(python3 -c 'import json, sys; print(json.dumps(sys.argv[1]))' "$body") });
     shown.onclick = () => report('clique', document.hasFocus());
+  });" ;;
+notification_close)
+    site_page permission_entrar.html entrar.html CONTENT="" ON_CLICK="
+  Notification.requestPermission().then((answer) => {
+    report('permissao', answer);
+    const shown = new Notification('Contas', { body: '$body' });
+    setTimeout(() => { shown.close(); report('fechada', true); }, 1000);
   });" ;;
 frame_refused)
     site_page permission_entrar.html entrar.html ON_CLICK="" \
@@ -69,7 +88,7 @@ EOF
 # and the clipboard holding a text.
 cat >"$work/bin/with-desktop" <<EOF
 #!/bin/bash
-/usr/bin/python3 "$fixtures/permission_notificacoes.py" "$work/out/notify.jsonl" &
+/usr/bin/python3 "$fixtures/permission_notificacoes.py" "$work/out/notify.jsonl" "$capabilities" &
 for _ in \$(seq 100); do
     gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
         --method org.freedesktop.DBus.NameHasOwner org.freedesktop.Notifications 2>/dev/null |
@@ -113,7 +132,9 @@ finished() {
         [ -n "$asked_at" ] || asked_at=$SECONDS
         [ $((SECONDS - asked_at)) -ge 1 ] || return 1
         case $road in
-        clipboard_allow | notification) xdotool key alt+p ;;
+        clipboard_allow | notification | notification_markup | notification_close)
+            xdotool key alt+p
+            ;;
         clipboard_block) xdotool key alt+b ;;
         clipboard_escape) xdotool key Escape ;;
         esac
@@ -131,7 +152,7 @@ finished() {
         fi
         reported segunda || return 1
         ;;
-    notification)
+    notification | notification_markup)
         # The user has put the window away when the notification comes.
         if [ ! -f "$out/unmapped" ]; then
             [ -s "$out/notify.jsonl" ] || return 1
@@ -140,6 +161,9 @@ finished() {
         fi
         reported clique || return 1
         [ -n "$(main_window)" ] && : >"$out/presented"
+        ;;
+    notification_close)
+        reported fechada && [ -s "$out/notify.jsonl.closed" ] || return 1
         ;;
     *) reported leitura || return 1 ;;
     esac
@@ -170,22 +194,36 @@ clipboard_block | clipboard_escape)
         check "without a second question" test ! -f "$work/out/asked"
     fi
     ;;
-notification)
+notification | notification_markup)
     check "the program asked" test -f "$work/out/answered"
     check "after Permitir the page was granted notifications" \
         test "$(report "$host" permissao)" = '"granted"'
     check "one notification reached the notification service" test "$(notify_calls)" -eq 1
+    # A service that reads markup shows the body as it reads it: the page's text, no element.
     check "with the page's title and text, named by the program's desktop entry" \
         /usr/bin/python3 -c '
 import json, sys
+import xml.etree.ElementTree as tree
 call = json.loads(open(sys.argv[1], encoding="utf-8").readline())
 print("  notify:", call)
 entry = call["hints"].get("desktop-entry")
-sys.exit(not (call["summary"] == "Contas" and call["body"] == "3 contas vencem hoje" and
+text, markup = sys.argv[3], "body-markup" in sys.argv[4].split(",")
+if markup:
+    shown = tree.fromstring("<body>" + call["body"] + "</body>")
+    body_shown = len(shown) == 0 and (shown.text or "") == text
+else:
+    body_shown = call["body"] == text
+sys.exit(not (call["summary"] == "Contas" and body_shown and
               entry == sys.argv[2] and call["app_name"] == entry))' \
-        "$work/out/notify.jsonl" br.com.ventarol.app.desktop
+        "$work/out/notify.jsonl" br.com.ventarol.app.desktop "$body" "$capabilities"
     check "activating it reached the page's onclick" test -n "$(report "$host" clique)"
     check "and brought the window back" test -f "$work/out/presented"
+    ;;
+notification_close)
+    check "the program asked" test -f "$work/out/answered"
+    check "one notification reached the notification service" test "$(notify_calls)" -eq 1
+    check "and the service was told to close it" \
+        test "$(cat "$work/out/notify.jsonl.closed" 2>/dev/null)" = 1
     ;;
 frame_refused)
     check "the frame loaded" test -n "$(report "$other" quadro)"

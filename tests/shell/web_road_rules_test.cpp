@@ -90,6 +90,61 @@ TEST(DownloadRules, CleansSuggestedNames) {
     }
 }
 
+// Every road that names a file takes the one cleaner: the name a server suggests for a download
+// (Content-Disposition, as the engine hands it on), the last segment of a download's address, and
+// the name of the PDF the window shows, which the notice bar shows and under which both the
+// viewer's save and "Salvar" write it. No control character and no character that reorders the
+// text survives, so the name shown, extension included, is the one written.
+TEST(DownloadRules, EveryRoadNamesFilesWithoutControlOrReorderingCharacters) {
+    enum class Road { content_disposition, address, pdf };
+    struct Case {
+        Road road;
+        std::string suggested;
+        std::string address;
+        std::string name;
+    };
+    const std::string site = "https://app.ventarol.com.br";
+    const std::vector<Case> cases = {
+        // A right-to-left override makes "fatura\u202Efdp.sh" read as "faturahs.pdf".
+        {Road::content_disposition, "fatura\u202Efdp.sh", "", "faturafdp.sh"},
+        {Road::content_disposition, "doc\xC2\x9B[31m-x.pdf", "", "doc[31m-x.pdf"},
+        {Road::content_disposition, "\xC2\x85nota\xC2\x80\xC2\x9F.pdf", "", "nota.pdf"},
+        {Road::content_disposition, "\u2067relatorio\u2069.pdf\u2066\u2068", "", "relatorio.pdf"},
+        {Road::content_disposition, "a\u200Eb\u200Fc\u061C.txt", "", "abc.txt"},
+        {Road::content_disposition, "x\u202Ay\u202By\u202Cz\u202D.pdf", "", "xyyz.pdf"},
+        // What is left after the cleaning is trimmed: no hidden file behind a formatting mark.
+        {Road::content_disposition, "\u202E.bashrc", "", "bashrc"},
+        {Road::content_disposition, "\u200F\u202E", "", "download"},
+        // Neighbours of the removed ranges stay: no-break spaces, Arabic letters.
+        {Road::content_disposition, "a\u00A0b\u202Fc.pdf", "", "a\u00A0b\u202Fc.pdf"},
+        {Road::content_disposition, "\u0641\u0627\u062A\u0648\u0631\u0629.pdf", "",
+         "\u0641\u0627\u062A\u0648\u0631\u0629.pdf"},
+        {Road::content_disposition, "conta\xFF\xC3.pdf", "", "conta\uFFFD\uFFFD.pdf"},
+        {Road::address, "", site + "/x/doc-c1%C2%9B31m-fatura%E2%80%AEfdp.sh",
+         "doc-c131m-faturafdp.sh"},
+        {Road::address, "", site + "/x/%E2%81%A6boleto%E2%81%A9%E2%80%8F.pdf", "boleto.pdf"},
+        {Road::address, "", site + "/x/conta%FF%0A.pdf", "conta\uFFFD.pdf"},
+        {Road::pdf, "", site + "/x/doc-c1%C2%9B31m-fatura%E2%80%AEfdp.sh",
+         "doc-c131m-faturafdp.sh"},
+        {Road::pdf, "boleto\u202Efdp.exe", site + "/boleto.pdf", "boletofdp.exe"},
+        {Road::pdf, "\u2066\u2069", site + "/x/%C2%9B", "download"},
+    };
+    for (const auto& [road, suggested, address, name] : cases) {
+        SCOPED_TRACE(suggested + address);
+        switch (road) {
+            case Road::content_disposition:
+                EXPECT_EQ(download_file_name(suggested), name);
+                break;
+            case Road::address:
+                EXPECT_EQ(document_name("", address), name);
+                break;
+            case Road::pdf:
+                EXPECT_EQ(document_name(suggested, address), name);
+                break;
+        }
+    }
+}
+
 TEST(DownloadRules, CutsLongNamesOnACharacterBoundaryKeepingTheExtension) {
     std::string long_name;
     for (int i = 0; i < 150; ++i) {

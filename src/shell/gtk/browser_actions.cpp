@@ -2,14 +2,9 @@
 
 #include <utility>
 
+#include "shell/gtk/pdf_print.hpp"
+
 namespace ventarol::shell::gtk {
-
-namespace {
-
-// The PDF viewer is a frame of the top document; focused, it takes the print key itself.
-constexpr char kFocusViewer[] = "document.querySelector('iframe, embed')?.focus()";
-
-}  // namespace
 
 BrowserActions::BrowserActions(GtkWindow* window, WebKitWebView* view, WindowLayout& layout,
                                std::function<bool()> showing_pdf)
@@ -19,7 +14,6 @@ BrowserActions::BrowserActions(GtkWindow* window, WebKitWebView* view, WindowLay
       showing_pdf_(std::move(showing_pdf)),
       link_preview_(view, layout.view_overlay()),
       page_menu_(view) {
-    signals_.connect(view_, "print", G_CALLBACK(on_page_print), this);
     signals_.connect(view_, "button-press-event", G_CALLBACK(on_button), this);
     signals_.connect(view_, "scroll-event", G_CALLBACK(on_scroll), this);
     // History keys come first: the engine would take Alt+arrows for scrolling. The others are
@@ -85,58 +79,18 @@ bool BrowserActions::run(BrowserAction action) {
 // A PDF is printed by its viewer, which lays out every page of the document; printing the view
 // would give what is on screen (the viewer's toolbar, a page still loading).
 void BrowserActions::print() {
-    if (showing_pdf_() && !viewer_asked_) {
+    if (showing_pdf_()) {
         print_pdf();
         return;
     }
-    viewer_asked_ = false;
     const GObjectPtr<WebKitPrintOperation> print{webkit_print_operation_new(view_)};
     webkit_print_operation_run_dialog(print.get(), window_);
 }
 
-// Focuses the viewer's frame, then gives the view the print key again, as if the user had
-// pressed it there.
+// The web process extension has the viewer print once it has the whole document (pdf_print.hpp).
 void BrowserActions::print_pdf() {
-    viewer_asked_ = true;
-    webkit_web_view_evaluate_javascript(
-        view_, kFocusViewer, -1, nullptr, nullptr, nullptr,
-        +[](GObject* view, GAsyncResult* result, gpointer) {
-            GError* error = nullptr;
-            const GObjectPtr<JSCValue> ignored{
-                webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error)};
-            const GErrorPtr owned_error{error};
-            GtkWidget* widget = GTK_WIDGET(view);
-            GdkWindow* window = gtk_widget_get_window(widget);
-            if (window == nullptr) {
-                return;
-            }
-            GdkDisplay* display = gdk_window_get_display(window);
-            GdkDevice* keyboard = gdk_seat_get_keyboard(gdk_display_get_default_seat(display));
-            for (const GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
-                const GdkEventPtr event{gdk_event_new(type)};
-                event->key.window = GDK_WINDOW(g_object_ref(window));
-                event->key.time = GDK_CURRENT_TIME;
-                event->key.state = GDK_CONTROL_MASK;
-                event->key.keyval = GDK_KEY_p;
-                GdkKeymapKey* keys = nullptr;
-                gint count = 0;
-                if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display),
-                                                      GDK_KEY_p, &keys, &count) &&
-                    count > 0) {
-                    event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
-                }
-                const GCharPtr owned_keys{reinterpret_cast<char*>(keys)};
-                gdk_event_set_device(event.get(), keyboard);
-                gtk_widget_event(widget, event.get());
-            }
-        },
-        nullptr);
-}
-
-// The page prints (the PDF viewer took the key): nothing is left waiting.
-gboolean BrowserActions::on_page_print(WebKitWebView*, WebKitPrintOperation*, gpointer self) {
-    static_cast<BrowserActions*>(self)->viewer_asked_ = false;
-    return FALSE;  // the engine's own dialog
+    webkit_web_view_send_message_to_page(view_, webkit_user_message_new(kPrintPdf, nullptr),
+                                         nullptr, nullptr, nullptr);
 }
 
 gboolean BrowserActions::on_history_key(GtkWidget*, GdkEventKey* event, gpointer self) {

@@ -32,8 +32,6 @@ class BrowserActions {
   private:
     void print();
     void print_pdf();
-    static gboolean on_page_print(WebKitWebView* view, WebKitPrintOperation* operation,
-                                  gpointer self);
     static gboolean on_history_key(GtkWidget* widget, GdkEventKey* event, gpointer self);
     static gboolean on_key(GtkWidget* widget, GdkEventKey* event, gpointer self);
     static gboolean on_button(GtkWidget* widget, GdkEventButton* event, gpointer self);
@@ -43,9 +41,6 @@ class BrowserActions {
     WebKitWebView* view_;
     WindowLayout& layout_;
     std::function<bool()> showing_pdf_;
-    // Ctrl+P was handed to the PDF viewer, which has not printed yet: if it hands the key back,
-    // the view itself is printed.
-    bool viewer_asked_ = false;
     LinkPreview link_preview_;
     PageMenu page_menu_;
     SignalConnections signals_;

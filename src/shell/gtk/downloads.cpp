@@ -59,6 +59,40 @@ platform::OsResult<std::filesystem::path> move_to_free_name(const std::filesyste
         kNameTries);
 }
 
+// Writes `bytes` to a fresh "NAME.part" in `folder`, then moves it to NAME's first free name;
+// nothing is left behind when either step fails.
+platform::OsResult<std::filesystem::path> write_copy(const std::filesystem::path& folder,
+                                                     const std::string& name,
+                                                     std::span<const std::uint8_t> bytes) {
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    const std::string part = name + kPartSuffix;
+    auto temporary = platform::claim_free_name(
+        [&](unsigned number) { return numbered_path(folder, part, number); },
+        [&](const std::filesystem::path& path) -> platform::OsResult<void> {
+            auto file = platform::create_new_file(path, platform::NewFile::document);
+            if (!file) {
+                return std::unexpected(file.error());
+            }
+            const auto wrote = (*file)->write_all(bytes);
+            const auto closed = (*file)->close();
+            if (!wrote || !closed) {
+                (void)platform::remove_file(path);
+                return std::unexpected(!wrote ? wrote.error() : closed.error());
+            }
+            return {};
+        },
+        kNameTries);
+    if (!temporary) {
+        return temporary;
+    }
+    auto saved = move_to_free_name(*temporary, folder, name);
+    if (!saved) {
+        (void)platform::remove_file(*temporary);
+    }
+    return saved;
+}
+
 constexpr std::string_view kRefusedPrefix = "Download recusado: ";
 constexpr std::string_view kAskedBy = ", pedido por ";
 constexpr std::string_view kRefusedCountPrefix = "Downloads recusados nesta página: ";
@@ -209,6 +243,21 @@ void WindowDownloads::refused(std::string_view uri) {
         gtk_label_set_text(GTK_LABEL(active.label),
                            refused_text(active.name, active.asked_by, active.refusals).c_str());
     }
+}
+
+void WindowDownloads::save_copy(const std::string& name,
+                                std::optional<std::span<const std::uint8_t>> bytes) {
+    auto& active = *active_.emplace_back(std::make_unique<Active>());
+    active.owner = this;
+    active.ended = true;
+    active.name = name;
+    active.row = chrome_.add_download_row();
+    if (auto saved = bytes ? write_copy(folder_, name, *bytes) : std::unexpected(0)) {
+        active.saved = std::move(*saved);
+    } else {
+        active.failed = true;
+    }
+    active.show_end();
 }
 
 gboolean WindowDownloads::Active::on_decide(WebKitDownload* download, const char* suggested,

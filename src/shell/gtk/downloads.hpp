@@ -9,10 +9,13 @@
 
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <list>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 
 #include "shell/gtk/web_context.hpp"
@@ -62,6 +65,11 @@ class WindowDownloads {
     // that names the file and the host that asked; one line a document, which counts its
     // refusals after the first, so that a page cannot fill the window with them.
     void judge(WebKitDownload* download, bool top_frame_response);
+
+    // Writes `bytes`, the engine's copy of a document the window shows, as `name` in the
+    // download folder (never over a file already there), with a row that says how it ended; no
+    // bytes (nullopt) when the engine had no copy to give, which the row reports as a failure.
+    void save_copy(const std::string& name, std::optional<std::span<const std::uint8_t>> bytes);
 
     struct Active;
 

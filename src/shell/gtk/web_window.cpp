@@ -6,6 +6,7 @@
 #include "shell/download_rules.hpp"
 #include "shell/engine_options.hpp"
 #include "shell/gtk/bridge_channel.hpp"
+#include "shell/gtk/shown_document.hpp"
 #include "shell/gtk/spell_check.hpp"
 #include "shell/local_content.hpp"
 
@@ -190,6 +191,7 @@ void WebWindow::make_parts() {
                                                    .page_lost = [this] { page_lost(); }});
     actions_ = std::make_unique<BrowserActions>(GTK_WINDOW(window_), view_, *layout_,
                                                 [this] { return page_.showing_pdf; });
+    notifications_ = std::make_unique<DesktopNotifications>();
     downloads_.emplace(
         *services_.web_context, view_, *layout_,
         [this](const char* uri, bool top_frame_response) {
@@ -284,6 +286,7 @@ void WebWindow::destroyed() {
     image_paste_.reset();
     permission_questions_.reset();
     downloads_.reset();
+    notifications_.reset();
     actions_.reset();
     crash_recovery_.reset();
     decisions_.reset();
@@ -364,13 +367,15 @@ void WebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer 
     }
 }
 
-// WebKit's own handler posts the notification to the desktop's notification service and, when
-// the user activates it there, tells the page (its onclick); the window comes to the front.
+// The window posts the notification to the desktop's notification service itself, as plain
+// text; when the user activates it there, the page is told (its onclick) and the window comes to
+// the front.
 gboolean WebWindow::on_show_notification(WebKitWebView*, WebKitNotification* notification,
                                          gpointer self) {
     auto& window = *static_cast<WebWindow*>(self);
     window.signals_.connect(notification, "clicked", G_CALLBACK(on_notification_clicked), self);
-    return FALSE;
+    window.notifications_->show(notification);
+    return TRUE;
 }
 
 void WebWindow::on_notification_clicked(WebKitNotification*, gpointer self) {
@@ -409,11 +414,18 @@ void WebWindow::offer_pdf_actions() {
     if (webkit_web_view_can_go_back(view_)) {
         buttons.push_back({std::string{kPdfBack}, [this] { webkit_web_view_go_back(view_); }});
     }
-    buttons.push_back({std::string{kPdfSave}, [this] {
-                           const GObjectPtr<WebKitDownload> download{
-                               webkit_web_view_download_uri(view_, page_.document.c_str())};
-                       }});
+    buttons.push_back({std::string{kPdfSave}, [this] { save_pdf(); }});
     layout_->notice(std::string{kPdfText} + page_.pdf_name, std::move(buttons));
+}
+
+// "Salvar" writes the engine's copy of the PDF, the one its viewer shows, under the name the
+// notice bar shows.
+void WebWindow::save_pdf() {
+    read_shown_document(view_, [window = weak_from_this(), name = page_.pdf_name](auto bytes) {
+        if (const auto shown = window.lock(); shown && shown->downloads_) {
+            shown->downloads_->save_copy(name, bytes);
+        }
+    });
 }
 
 gboolean WebWindow::on_message(WebKitUserContentManager*, JSCValue* message,

@@ -17,6 +17,7 @@
 #include "shell/bridge.hpp"
 #include "shell/gtk/browser_actions.hpp"
 #include "shell/gtk/crash_recovery.hpp"
+#include "shell/gtk/desktop_notifications.hpp"
 #include "shell/gtk/downloads.hpp"
 #include "shell/gtk/file_chooser.hpp"
 #include "shell/gtk/file_drop.hpp"
@@ -123,6 +124,7 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
     void ask_before_leaving(WebKitScriptDialog* dialog);
     void committed();
     void offer_pdf_actions();
+    void save_pdf();
 
     static void on_realize(GtkWidget* widget, gpointer self);
     static gboolean on_focus_in(GtkWidget* widget, GdkEvent* event, gpointer self);
@@ -157,6 +159,7 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
     std::unique_ptr<NavigationDecisions> decisions_;
     std::unique_ptr<CrashRecovery> crash_recovery_;
     std::unique_ptr<BrowserActions> actions_;
+    std::unique_ptr<DesktopNotifications> notifications_;
     std::optional<WindowDownloads> downloads_;
     std::unique_ptr<FileChooser> file_chooser_;
     std::unique_ptr<FileDrops> file_drops_;

@@ -1,6 +1,7 @@
 // The program's web process extension, loaded by WebKit into each of its web processes: it stops
 // the top frame's requests for web addresses the window's top-frame rule refuses; the rule
-// arrives as it starts (see navigation_guard.hpp).
+// arrives as it starts (see navigation_guard.hpp). And it has the engine's PDF viewer print when
+// the window asks (pdf_print.hpp).
 
 #include <webkit2/webkit-web-extension.h>
 
@@ -9,6 +10,7 @@
 #include <string_view>
 
 #include "shell/gtk/navigation_guard.hpp"
+#include "shell/gtk/web_extension/pdf_print.hpp"
 
 namespace {
 
@@ -68,6 +70,7 @@ void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer rule) {
         std::unique_ptr<TopFrameGuard>{static_cast<TopFrameGuard*>(data)};
     });
     g_signal_connect(page, "send-request", G_CALLBACK(on_send_request), kept);
+    ventarol::shell::gtk::web_extension::print_pdf_on_request(page);
 }
 
 }  // namespace
@@ -86,4 +89,5 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
         std::unique_ptr<TopFrameRule>{static_cast<TopFrameRule*>(held)};
     });
     g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), kept);
+    ventarol::shell::gtk::web_extension::watch_pdf_viewers();
 }
