@@ -8,6 +8,7 @@
 #include "shell/gtk/bridge_channel.hpp"
 #include "shell/gtk/shown_document.hpp"
 #include "shell/gtk/spell_check.hpp"
+#include "shell/gtk/window_background.hpp"
 #include "shell/local_content.hpp"
 
 namespace ventarol::shell::gtk {
@@ -30,18 +31,6 @@ WebKitURIResponse* top_response(WebKitWebView* view) {
 GdkRGBA to_gdk(Rgba colour) {
     return GdkRGBA{colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0,
                    colour.alpha / 255.0};
-}
-
-// The window's own background, painted by GTK behind the web view.
-void paint_background(GtkWidget* window, Rgba colour) {
-    const auto css = "window { background-color: rgba(" + std::to_string(colour.red) + ", " +
-                     std::to_string(colour.green) + ", " + std::to_string(colour.blue) + ", " +
-                     std::to_string(colour.alpha / 255.0) + "); }";
-    const GObjectPtr<GtkCssProvider> provider{gtk_css_provider_new()};
-    gtk_css_provider_load_from_data(provider.get(), css.c_str(), -1, nullptr);
-    gtk_style_context_add_provider(gtk_widget_get_style_context(window),
-                                   GTK_STYLE_PROVIDER(provider.get()),
-                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
 void set_icon(GtkWindow* window, const settings::WindowIcon& icon) {
