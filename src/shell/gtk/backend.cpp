@@ -13,6 +13,7 @@
 #include "platform/process_exit.hpp"
 #include "platform/replace_process.hpp"
 #include "shell/bridge.hpp"
+#include "shell/gtk/desktop_colour_scheme.hpp"
 #include "shell/gtk/engine_sandbox.hpp"
 #include "shell/gtk/gobject.hpp"
 #include "shell/gtk/main_thread.hpp"
@@ -79,6 +80,7 @@ class Core final : public AppCore, public std::enable_shared_from_this<Core> {
         leaving_ = true;
         windows_.clear();
         web_context_.reset();
+        colour_scheme_.reset();
         return 0;
     }
 
@@ -187,6 +189,7 @@ class Core final : public AppCore, public std::enable_shared_from_this<Core> {
     GMainLoopPtr loop_;
     WebExtensionFolder extension_;
     std::optional<WebContext> web_context_;
+    std::optional<DesktopColourScheme> colour_scheme_{std::in_place};
     Bridge bridge_;
     std::map<std::string, std::shared_ptr<WebWindow>, std::less<>> windows_;
     std::size_t open_windows_ = 0;
