@@ -21,6 +21,7 @@ constexpr std::string_view kPdfMimeType = "application/pdf";
 constexpr std::string_view kPdfText = "Documento PDF: ";
 constexpr std::string_view kPdfBack = "_Voltar";
 constexpr std::string_view kPdfSave = "_Salvar";
+constexpr std::string_view kNoticeSeen = "_Entendi";
 
 // The response of the view's top document, when it has one.
 WebKitURIResponse* top_response(WebKitWebView* view) {
@@ -232,6 +233,12 @@ void WebWindow::close() {
     }
 }
 
+void WebWindow::show_notice(const std::string& text) {
+    if (layout_) {
+        layout_->notice(text, std::string{kNoticeSeen}, [] {});
+    }
+}
+
 gboolean WebWindow::on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self) {
     if (webkit_script_dialog_get_dialog_type(dialog) !=
         WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) {
@@ -377,6 +384,9 @@ void WebWindow::on_notification_clicked(WebKitNotification*, gpointer self) {
 // The one place where the page's state follows a commit of the top frame.
 void WebWindow::committed() {
     const char* uri = webkit_web_view_get_uri(view_);
+    if (services_.on_page_shown) {
+        services_.on_page_shown(*this);
+    }
     const bool was_pdf = page_.showing_pdf;
     WebKitURIResponse* response = top_response(view_);
     const char* type = response != nullptr ? webkit_uri_response_get_mime_type(response) : nullptr;

@@ -34,6 +34,8 @@
 
 namespace ventarol::shell::gtk {
 
+class WebWindow;
+
 // What a window takes from its application.
 struct WindowServices {
     WebContext* web_context = nullptr;
@@ -44,6 +46,8 @@ struct WindowServices {
     // Delivers one relayed bridge message of this window.
     std::function<void(std::string_view message, const CallSite& site, Responder responder)>
         on_call;
+    // Told each time the window's top frame has committed a page.
+    std::function<void(WebWindow& window)> on_page_shown;
     // Told once the window has been destroyed (after its listeners saw `closed`).
     std::function<void(const std::string& label)> on_destroyed;
 };
@@ -83,6 +87,8 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
     // downloads running in any of them, then each page; it closes, with its popups, once all
     // agreed, and stays, with every page that has not closed, as soon as one answer is to stay.
     void close_with_care();
+    // Tells the user `text` in the notice bar, until they close it.
+    void show_notice(const std::string& text);
     // Stops the pages of this window and of its popups from loading further.
     void stop_loading();
 
