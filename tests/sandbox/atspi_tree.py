@@ -8,8 +8,9 @@ program's session bus.
   atspi_tree.py set-text REGEX T  puts T into the first such editable text (an entry)
   atspi_tree.py focus REGEX       gives the keyboard focus to the first such widget
 
-Only the application named br.com.ventarol.app.desktop is searched, and never inside the web
-page (whose tree the engine's web process serves)."""
+Only the application named br.com.ventarol.app.desktop is searched, and not inside the web page
+(whose tree the engine's web process serves) unless --page comes first: then the page's
+elements are searched too, by name or by the text they hold."""
 import re
 import sys
 
@@ -29,19 +30,30 @@ def showing(node):
         return False
 
 
-def walk(node, depth=0):
-    if depth > 40 or not showing(node):
+# Every widget, hidden ones too: GTK reports some containers of the page as not showing while
+# what they hold is shown. Only showing widgets match.
+def walk(node, page, depth=0):
+    if depth > 60:
         return
-    yield node
-    if node.get_role() in SKIPPED:
+    if showing(node):
+        yield node
+    if node.get_role() in SKIPPED and not page:
         return
     for index in range(node.get_child_count()):
         child = node.get_child_at_index(index)
         if child is not None:
-            yield from walk(child, depth + 1)
+            yield from walk(child, page, depth + 1)
 
 
-def matches(pattern):
+def texts(node, page):
+    yield node.get_name() or ""
+    if page:
+        text = node.get_text_iface()
+        if text is not None:
+            yield text.get_text(0, -1) or ""
+
+
+def matches(pattern, page):
     desktop = Atspi.get_desktop(0)
     found = []
     for index in range(desktop.get_child_count()):
@@ -52,24 +64,26 @@ def matches(pattern):
             window = app.get_child_at_index(window_index)
             if window is None:
                 continue
-            for node in walk(window):
-                name = node.get_name() or ""
-                if re.search(pattern, name):
-                    found.append(node)
+            for node in walk(window, page):
+                text = next((t for t in texts(node, page) if re.search(pattern, t)), None)
+                if text is not None:
+                    found.append((node, text))
     return found
 
 
 def main():
-    command, pattern, *rest = sys.argv[1:]
-    found = matches(pattern)
+    arguments = sys.argv[1:]
+    page = arguments[:1] == ["--page"]
+    command, pattern, *rest = arguments[1:] if page else arguments
+    found = matches(pattern, page)
     if command == "find":
-        for node in found:
-            print(f"{node.get_role_name()}\t{node.get_name()}")
+        for node, text in found:
+            print(f"{node.get_role_name()}\t{text}")
         return 0 if found else 1
     if not found:
         print(f"atspi_tree: nothing showing is named like {pattern!r}", file=sys.stderr)
         return 1
-    node = found[0]
+    node = found[0][0]
     if command == "press":
         action = node.get_action_iface()
         return 0 if action is not None and action.do_action(0) else 1

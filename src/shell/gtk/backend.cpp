@@ -82,6 +82,7 @@ class Core final : public AppCore, public std::enable_shared_from_this<Core> {
         leaving_ = true;
         windows_.clear();
         storage_.reset();
+        certificate_choices_.reset();
         web_context_.reset();
         colour_scheme_.reset();
         return 0;
@@ -139,6 +140,7 @@ class Core final : public AppCore, public std::enable_shared_from_this<Core> {
             .icon = &parts_.context.default_window_icon,
             .page_scripts = &parts_.context.page_scripts,
             .main_thread = main_thread_,
+            .certificate_choices = certificate_choices_,
             .on_call =
                 [weak](std::string_view message, const CallSite& site, Responder responder) {
                     if (auto core = weak.lock()) {
@@ -205,6 +207,8 @@ class Core final : public AppCore, public std::enable_shared_from_this<Core> {
     WebExtensionFolder extension_;
     std::optional<WebContext> web_context_;
     std::optional<StorageWatch> storage_;
+    std::shared_ptr<CertificateChoices> certificate_choices_ =
+        std::make_shared<CertificateChoices>();
     std::optional<DesktopColourScheme> colour_scheme_{std::in_place};
     Bridge bridge_;
     std::map<std::string, std::shared_ptr<WebWindow>, std::less<>> windows_;

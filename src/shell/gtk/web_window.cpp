@@ -179,6 +179,9 @@ void WebWindow::make_parts() {
         std::make_unique<CrashRecovery>(view_, *layout_,
                                         CrashHooks{.page = [this] { return page_.document; },
                                                    .page_lost = [this] { page_lost(); }});
+    certificates_ = std::make_unique<ClientCertificates>(
+        GTK_WINDOW(window_), view_, services_.web_context->top_frame_rule().site_host,
+        local_url(spec_.page), services_.certificate_choices);
     actions_ = std::make_unique<BrowserActions>(GTK_WINDOW(window_), view_, *layout_,
                                                 [this] { return page_.showing_pdf; });
     notifications_ = std::make_unique<DesktopNotifications>();
@@ -284,6 +287,7 @@ void WebWindow::destroyed() {
     downloads_.reset();
     notifications_.reset();
     actions_.reset();
+    certificates_.reset();
     crash_recovery_.reset();
     decisions_.reset();
     layout_.reset();

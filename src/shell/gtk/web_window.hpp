@@ -16,6 +16,7 @@
 #include "settings/context.hpp"
 #include "shell/bridge.hpp"
 #include "shell/gtk/browser_actions.hpp"
+#include "shell/gtk/client_certificate.hpp"
 #include "shell/gtk/crash_recovery.hpp"
 #include "shell/gtk/desktop_notifications.hpp"
 #include "shell/gtk/downloads.hpp"
@@ -43,6 +44,8 @@ struct WindowServices {
     const std::vector<std::string>* page_scripts = nullptr;
     // Where answers to the page are handed to the main thread.
     std::shared_ptr<MainThread> main_thread;
+    // The client certificates chosen in this run, shared by every window.
+    std::shared_ptr<CertificateChoices> certificate_choices;
     // Delivers one relayed bridge message of this window.
     std::function<void(std::string_view message, const CallSite& site, Responder responder)>
         on_call;
@@ -166,6 +169,7 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
     std::unique_ptr<CrashRecovery> crash_recovery_;
     std::unique_ptr<BrowserActions> actions_;
     std::unique_ptr<DesktopNotifications> notifications_;
+    std::unique_ptr<ClientCertificates> certificates_;
     std::optional<WindowDownloads> downloads_;
     std::unique_ptr<FileChooser> file_chooser_;
     std::unique_ptr<FileDrops> file_drops_;
