@@ -9,6 +9,9 @@
 #               the certificate; the password is found nowhere on disk nor in the output
 #   cancel      the same cancelled: the window shows that no certificate was sent (TLS), never
 #               "Sem conexão com a internet."; its "Tentar de novo" asks again
+#   refused     the site is a server that refuses the certificate in the TLS handshake (it
+#               trusts another authority; nginx stopped): the window names the certificate the
+#               site refused, never "Sem conexão com a internet."; "Tentar de novo" asks again
 #   other_frame the site asks for a certificate but does not require it, and its page holds a
 #               frame of another host that asks too: one question only, for the site; the frame
 #               is sent no certificate
@@ -26,7 +29,7 @@ password='Senha-do-A1 7x!'
 name='EMPRESA EXEMPLO LTDA:12345678000199'
 
 case $road in
-a1 | cancel) verify=on ;;
+a1 | cancel | refused) verify=on ;;
 other_frame) verify=optional ;;
 *)
     echo "unknown road: $road" >&2
@@ -46,7 +49,9 @@ mkdir -p "$certs"
         openssl x509 -req -in a1.csr -CA ac.pem -CAkey ac.key -CAcreateserial -out a1.pem \
             -days 2 &&
         openssl pkcs12 -export -in a1.pem -inkey a1.key -out a1.p12 -passout "pass:$password" &&
-        rm a1.key
+        rm a1.key &&
+        openssl req -x509 -newkey rsa:2048 -nodes -keyout outra-ac.key -out outra-ac.pem \
+            -days 2 -subj "/CN=Outra AC"
 ) 2>/dev/null || check "the certificates were made" false
 
 if [ "$road" = other_frame ]; then
@@ -75,7 +80,16 @@ chmod +x "$work/bin/with-bus"
     echo "atspi=$here/atspi_tree.py road=$road"
     printf 'a1=%q password=%q\n' "$certs/a1.p12" "$password"
 } >"$work/finished.sh"
+printf 'server=%q certs=%q\n' "$here/fixtures/client_certificate_server.py" "$certs" \
+    >>"$work/finished.sh"
 cat >>"$work/finished.sh" <<'EOF2'
+if [ "$road" = refused ]; then
+    # A server that refuses the user's certificate in the handshake: it trusts another authority.
+    "$SANDBOX_CTL" nginx stop
+    /usr/bin/python3 "$server" "$SANDBOX_DIR/server.pem" "$SANDBOX_DIR/server.key" \
+        "$certs/outra-ac.pem" "$out/refused-log" &
+    for _ in $(seq 50); do (exec 3<>/dev/tcp/127.0.0.1/443) 2>/dev/null && break; sleep 0.1; done
+fi
 run_with=(dbus-run-session -- with-bus)
 reported() { grep -q $'^GET\t/report?name='"$1"'&' "$SANDBOX_ACCESS_LOG"; }
 ui() { DBUS_SESSION_BUS_ADDRESS=$(cat "$out/bus") /usr/bin/python3 "$atspi" "$@" 2>/dev/null; }
@@ -95,6 +109,8 @@ finished() {
         a1) ui set-text '^Senha do certificado$' 'errada' && ui press '^Usar certificado$' &&
             step=wrong ;;
         cancel) ui press '^Cancelar$' && step=cancelled ;;
+        refused) ui set-text '^Senha do certificado$' "$password" &&
+            ui press '^Usar certificado$' && step=refused ;;
         other_frame) ui set-text '^Senha do certificado$' "$password" &&
             ui press '^Usar certificado$' && step=answered ;;
         esac
@@ -121,6 +137,11 @@ finished() {
         ;;
     cancelled)
         ui --page find 'certificado digital' >"$out/refused" || return 1
+        ui --page find 'Sem conexão' >"$out/offline"
+        ui --page press '^Tentar de novo$' && step=again
+        ;;
+    refused)
+        ui --page find 'recusou o certificado' >"$out/refused" || return 1
         ui --page find 'Sem conexão' >"$out/offline"
         ui --page press '^Tentar de novo$' && step=again
         ;;
@@ -155,6 +176,12 @@ cancel)
         "$work/out/refused"
     check "never that there was no connection" test ! -s "$work/out/offline"
     check "the site's page never loaded" not_requested /entrar
+    check "Tentar de novo asked again" test -s "$work/out/asked-again"
+    ;;
+refused)
+    check "the window said the site refused the certificate, naming it ($(head -n1 "$work/out/refused" 2>/dev/null))" \
+        grep -q "O site $host recusou o certificado digital “$name”" "$work/out/refused"
+    check "never that there was no connection" test ! -s "$work/out/offline"
     check "Tentar de novo asked again" test -s "$work/out/asked-again"
     ;;
 other_frame)

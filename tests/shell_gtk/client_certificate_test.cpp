@@ -67,11 +67,12 @@ TEST_F(A1Files, OpensTheCertificateWithItsPasswordAndSaysWhyNot) {
     }
 }
 
-// The host and the address are the program's own, yet the page is HTML: nothing in them becomes
-// markup or leaves the attribute.
-TEST(CertificateRefusedPage, NamesTheHostAndEscapesWhatItWrites) {
-    const auto page = certificate_refused_page("a<b>&c", "local://x/\"onclick=\"alert(1)");
-    EXPECT_NE(page.find("O site a&lt;b&gt;&amp;c pediu um certificado digital"), std::string::npos);
+// The text names a certificate, whose subject the file's maker chose, and the page is HTML:
+// nothing in the text or the address becomes markup or leaves the attribute.
+TEST(CertificateRefusedPage, EscapesWhatItWrites) {
+    const auto page =
+        certificate_refused_page("O certificado “a<b>&c”", "local://x/\"onclick=\"alert(1)");
+    EXPECT_NE(page.find("O certificado “a&lt;b&gt;&amp;c”"), std::string::npos);
     EXPECT_NE(page.find("data-start=\"local://x/&quot;onclick=&quot;alert(1)\""),
               std::string::npos);
     EXPECT_EQ(page.find("@"), std::string::npos) << "a placeholder was left";

@@ -15,6 +15,10 @@ constexpr std::string_view kNoCertificateStart = "O site ";
 constexpr std::string_view kNoCertificateEnd =
     " pediu um certificado digital e nenhum foi escolhido, por isso a conexão segura (TLS) "
     "com ele não se completou. Sem o certificado o site não abre.";
+constexpr std::string_view kRefusedMiddle = " recusou o certificado digital “";
+constexpr std::string_view kRefusedEnd =
+    "”, por isso a conexão segura (TLS) com ele não se completou. Tente de novo com outro "
+    "certificado.";
 
 std::string html_escaped(std::string_view text) {
     std::string out;
@@ -60,10 +64,13 @@ void CertificateChoices::choose(const std::string& host, GObjectPtr<GTlsCertific
     chosen_[host] = std::move(certificate);
 }
 
-std::string certificate_refused_page(const std::string& host, const std::string& start_page) {
+void CertificateChoices::forget(const std::string& host) {
+    chosen_.erase(host);
+}
+
+std::string certificate_refused_page(const std::string& text, const std::string& start_page) {
     std::string page{certificate_refused_html.begin(), certificate_refused_html.end()};
-    replace(page, "@TEXT@",
-            html_escaped(std::string{kNoCertificateStart} + host + std::string{kNoCertificateEnd}));
+    replace(page, "@TEXT@", html_escaped(text));
     replace(page, "@START@", html_escaped(start_page));
     return page;
 }
@@ -78,6 +85,56 @@ ClientCertificates::ClientCertificates(GtkWindow* window, WebKitWebView* view,
       choices_(std::move(choices)) {
     signals_.connect(view_, "authenticate", G_CALLBACK(on_authenticate), this);
     signals_.connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+    signals_.connect(view_, "resource-load-started", G_CALLBACK(on_resource), this);
+    signals_.connect(view_, "load-failed", G_CALLBACK(on_load_failed), this);
+}
+
+// Once a certificate went to the site, a failed TLS connection to it is the site refusing it:
+// the start page's request (which would say "no connection") or a page of the site.
+void ClientCertificates::on_resource(WebKitWebView*, WebKitWebResource* resource, WebKitURIRequest*,
+                                     gpointer self) {
+    auto& certificates = *static_cast<ClientCertificates*>(self);
+    if (certificates.choices_->chosen(certificates.site_host_) != nullptr) {
+        certificates.resource_signals_.connect(resource, "failed", G_CALLBACK(on_resource_failed),
+                                               self);
+    }
+}
+
+void ClientCertificates::on_resource_failed(WebKitWebResource* resource, GError* error,
+                                            gpointer self) {
+    static_cast<ClientCertificates*>(self)->failed(webkit_web_resource_get_uri(resource), error);
+}
+
+gboolean ClientCertificates::on_load_failed(WebKitWebView*, WebKitLoadEvent, const char* uri,
+                                            GError* error, gpointer self) {
+    return static_cast<ClientCertificates*>(self)->failed(uri, error) ? TRUE : FALSE;
+}
+
+bool ClientCertificates::failed(const char* uri, const GError* error) {
+    GTlsCertificate* sent = choices_->chosen(site_host_);
+    if (sent == nullptr || uri == nullptr || error == nullptr || error->domain != G_TLS_ERROR) {
+        return false;
+    }
+    const GPtr<GUri, g_uri_unref> parsed{g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr)};
+    if (!parsed || g_strcmp0(g_uri_get_scheme(parsed.get()), kHttps.data()) != 0 ||
+        g_uri_get_host(parsed.get()) != site_host_) {
+        return false;
+    }
+    const std::string text = std::string{kNoCertificateStart} + site_host_ +
+                             std::string{kRefusedMiddle} + certificate_name(sent) +
+                             std::string{kRefusedEnd};
+    // The next try asks again.
+    choices_->forget(site_host_);
+    show_refusal(text);
+    return true;
+}
+
+void ClientCertificates::show_refusal(const std::string& text) {
+    refused_ = true;
+    showing_refusal_ = true;
+    resource_signals_.disconnect_all();
+    webkit_web_view_load_alternate_html(view_, certificate_refused_page(text, start_page_).c_str(),
+                                        start_page_.c_str(), nullptr);
 }
 
 ClientCertificates::~ClientCertificates() {
@@ -151,11 +208,8 @@ void ClientCertificates::answered(GObjectPtr<GTlsCertificate> certificate) {
         for (const auto& request : waiting) {
             webkit_authentication_request_cancel(request.get());
         }
-        refused_ = true;
-        showing_refusal_ = true;
-        webkit_web_view_load_alternate_html(
-            view_, certificate_refused_page(site_host_, start_page_).c_str(), start_page_.c_str(),
-            nullptr);
+        show_refusal(std::string{kNoCertificateStart} + site_host_ +
+                     std::string{kNoCertificateEnd});
     } else {
         WebKitCredential* credential = webkit_credential_new_for_certificate(
             certificate.get(), WEBKIT_CREDENTIAL_PERSISTENCE_NONE);
@@ -175,6 +229,7 @@ void ClientCertificates::on_load_changed(WebKitWebView* view, WebKitLoadEvent ev
     if (event != WEBKIT_LOAD_COMMITTED) {
         return;
     }
+    certificates.resource_signals_.disconnect_all();
     if (std::exchange(certificates.showing_refusal_, false)) {
         return;
     }

@@ -2,12 +2,14 @@
 
 // A window's answers to sites that ask for a TLS client certificate. Only the site host, over
 // https, may ask: the server of any other host (a frame of another site, say) is answered
-// without a certificate and without a question. The user is asked once (certificate_question.hpp)
-// while requests wait, and every waiting request gets the answer; the certificate chosen is kept
-// for the run, in memory, and answers that host's later requests without asking. When the user
-// cancels, the window shows the program's page saying that no certificate was sent, in place of the
-// start page's "no connection", and the host's requests are refused until that page's "Tentar de
-// novo" brings the start page back.
+// without a certificate and without a question. The user is asked once
+// (certificate_question.hpp) while requests wait, and every waiting request gets the answer;
+// the certificate chosen is kept for the run, in memory, and answers that host's later requests
+// without asking. When the user cancels, or the site's TLS connection fails once a certificate
+// was sent (its server refused it in the handshake), the window shows the program's page saying
+// so, naming the certificate, in place of the start page's "no connection" or an error page; a
+// refused certificate is forgotten, and the host's requests are refused until that page's
+// "Tentar de novo" brings the start page back.
 
 #include <gio/gio.h>
 #include <gtk/gtk.h>
@@ -28,14 +30,15 @@ class CertificateChoices {
   public:
     GTlsCertificate* chosen(const std::string& host) const;
     void choose(const std::string& host, GObjectPtr<GTlsCertificate> certificate);
+    void forget(const std::string& host);
 
   private:
     std::map<std::string, GObjectPtr<GTlsCertificate>, std::less<>> chosen_;
 };
 
-// The page shown when the user sent no certificate: `host` named, and a button back to
-// `start_page`. HTML-escaped here.
-std::string certificate_refused_page(const std::string& host, const std::string& start_page);
+// The page shown when no certificate reached the site: `text` says why, and a button goes back
+// to `start_page`. Both are HTML-escaped here.
+std::string certificate_refused_page(const std::string& text, const std::string& start_page);
 
 class ClientCertificates {
   public:
@@ -50,8 +53,17 @@ class ClientCertificates {
                                     gpointer self);
     static void on_request_cancelled(WebKitAuthenticationRequest* request, gpointer self);
     static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+    static void on_resource(WebKitWebView* view, WebKitWebResource* resource,
+                            WebKitURIRequest* request, gpointer self);
+    static void on_resource_failed(WebKitWebResource* resource, GError* error, gpointer self);
+    static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent event, const char* uri,
+                                   GError* error, gpointer self);
     bool from_site(WebKitAuthenticationRequest* request) const;
     void answered(GObjectPtr<GTlsCertificate> certificate);
+    // Whether the failure of `uri` is the site refusing the certificate sent, which is then
+    // said and forgotten.
+    bool failed(const char* uri, const GError* error);
+    void show_refusal(const std::string& text);
 
     GtkWindow* window_;
     WebKitWebView* view_;
@@ -65,6 +77,7 @@ class ClientCertificates {
     // The refusal page is loading: its commit is not the start page's.
     bool showing_refusal_ = false;
     SignalConnections waiting_signals_;
+    SignalConnections resource_signals_;
     SignalConnections signals_;
 };
 
