@@ -76,7 +76,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # is the oldest the client accepts (kLeastCurlVersion in src/http/curl_api.hpp).
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4 (>= 7.85.0)")
 # Spell-checking in Portuguese needs its dictionary; without it the engine falls back to English.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hunspell-pt-br")
+# The desktop's colour scheme is read from its settings portal; without one the GTK theme's holds.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hunspell-pt-br, xdg-desktop-portal")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://${VENTAROL_SITE_HOST}/")

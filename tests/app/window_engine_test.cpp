@@ -15,7 +15,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "test_support/brazilian_locale.hpp"
 #include "test_support/wait.hpp"
 #include "test_support/x11_close.hpp"
 
@@ -58,11 +61,28 @@ std::string pixel(const std::string& window, int x, int y) {
 
 class Program {
   public:
-    // Arguments are passed to show that they change nothing.
-    Program() {
+    // Arguments are passed to show that they change nothing. `locale`: the LANG and LC_ALL it
+    // runs under, when not this process's.
+    explicit Program(const char* locale = nullptr) {
         char* argv[] = {const_cast<char*>(VENTAROL_PROGRAM), const_cast<char*>("--ignored"),
                         const_cast<char*>("https://example.com/"), nullptr};
-        EXPECT_EQ(::posix_spawn(&pid_, VENTAROL_PROGRAM, nullptr, nullptr, argv, environ), 0);
+        std::vector<std::string> variables;
+        for (char** variable = environ; *variable != nullptr; ++variable) {
+            const std::string_view text{*variable};
+            if (locale == nullptr || (!text.starts_with("LANG=") && !text.starts_with("LC_"))) {
+                variables.emplace_back(text);
+            }
+        }
+        if (locale != nullptr) {
+            variables.push_back(std::string{"LANG="} + locale);
+            variables.push_back(std::string{"LC_ALL="} + locale);
+        }
+        std::vector<char*> envp;
+        for (auto& variable : variables) {
+            envp.push_back(variable.data());
+        }
+        envp.push_back(nullptr);
+        EXPECT_EQ(::posix_spawn(&pid_, VENTAROL_PROGRAM, nullptr, nullptr, argv, envp.data()), 0);
     }
     ~Program() {
         if (pid_ > 0) {
@@ -142,6 +162,17 @@ TEST(MainWindow, OpensCentredAtItsSizeOnTheDarkBackgroundAndEndsTheProgramWhenCl
     const std::string data_home = std::getenv("XDG_DATA_HOME");
     EXPECT_TRUE(std::filesystem::is_directory(data_home + "/br.com.ventarol.app.desktop"));
     EXPECT_FALSE(std::filesystem::exists(data_home + "/ventarol"));
+}
+
+// A Brazilian desktop writes numbers with a decimal comma; the window's first frame is dark there
+// too, not the theme's light grey.
+TEST(MainWindow, FirstFrameIsDarkUnderABrazilianLocale) {
+    ASSERT_TRUE(ventarol::test_support::have_brazilian_locale());
+    Program program{ventarol::test_support::kBrazilianLocale};
+    const auto window = program.window();
+    ASSERT_TRUE(window.has_value());
+    EXPECT_EQ(pixel(*window, 2, 2), "srgb(4,13,32)");
+    EXPECT_EQ(pixel(*window, 640, 400), "srgb(4,13,32)");
 }
 
 TEST(MainWindow, TwoStartsGiveTwoIndependentWindows) {

@@ -13,9 +13,11 @@
 #include "platform/process_exit.hpp"
 #include "platform/replace_process.hpp"
 #include "shell/bridge.hpp"
+#include "shell/gtk/desktop_colour_scheme.hpp"
 #include "shell/gtk/engine_sandbox.hpp"
 #include "shell/gtk/gobject.hpp"
 #include "shell/gtk/main_thread.hpp"
+#include "shell/gtk/storage_notice.hpp"
 #include "shell/gtk/web_context.hpp"
 #include "shell/gtk/web_extension_folder.hpp"
 #include "shell/gtk/web_window.hpp"
@@ -50,6 +52,7 @@ class Core final : public AppCore, public std::enable_shared_from_this<Core> {
           extension_(std::move(extension)),
           web_context_(std::in_place, parts_.context.settings.identifier,
                        parts_.context.packaged_content, extension_, std::move(rule), sandboxed),
+          storage_(std::in_place, web_context_->data_folder()),
           bridge_(
               [this](std::string_view command, std::string_view window, std::string_view webview,
                      const settings::Origin& origin) {
@@ -78,7 +81,10 @@ class Core final : public AppCore, public std::enable_shared_from_this<Core> {
         main_thread_->close();
         leaving_ = true;
         windows_.clear();
+        storage_.reset();
+        certificate_choices_.reset();
         web_context_.reset();
+        colour_scheme_.reset();
         return 0;
     }
 
@@ -134,10 +140,23 @@ class Core final : public AppCore, public std::enable_shared_from_this<Core> {
             .icon = &parts_.context.default_window_icon,
             .page_scripts = &parts_.context.page_scripts,
             .main_thread = main_thread_,
+            .certificate_choices = certificate_choices_,
             .on_call =
                 [weak](std::string_view message, const CallSite& site, Responder responder) {
                     if (auto core = weak.lock()) {
                         core->bridge_.deliver(message, site, AppHandle{core}, std::move(responder));
+                    }
+                },
+            // The data folder is checked as pages show; a failure is told in the window.
+            .on_page_shown =
+                [weak](WebWindow& window) {
+                    if (auto core = weak.lock(); core && core->storage_) {
+                        core->storage_->check(
+                            [shown = window.weak_from_this()](const std::string& text) {
+                                if (auto in = shown.lock()) {
+                                    in->show_notice(text);
+                                }
+                            });
                     }
                 },
             .on_destroyed =
@@ -187,6 +206,10 @@ class Core final : public AppCore, public std::enable_shared_from_this<Core> {
     GMainLoopPtr loop_;
     WebExtensionFolder extension_;
     std::optional<WebContext> web_context_;
+    std::optional<StorageWatch> storage_;
+    std::shared_ptr<CertificateChoices> certificate_choices_ =
+        std::make_shared<CertificateChoices>();
+    std::optional<DesktopColourScheme> colour_scheme_{std::in_place};
     Bridge bridge_;
     std::map<std::string, std::shared_ptr<WebWindow>, std::less<>> windows_;
     std::size_t open_windows_ = 0;

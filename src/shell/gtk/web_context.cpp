@@ -36,11 +36,17 @@ std::filesystem::path user_download_folder() {
 // would then be open to others. Cookies are kept there too, as the site's local storage is, so
 // a sign-in outlives the program; the store keeps only cookies with an expiry, so a session
 // cookie ends with the program, as in a browser.
+std::filesystem::path data_folder_of(const std::string& identifier) {
+    const GCharPtr data_dir{g_build_filename(g_get_user_data_dir(), identifier.c_str(), nullptr)};
+    return data_dir.get();
+}
+
 GObjectPtr<WebKitWebContext> make_web_context(const std::string& identifier,
+                                              const std::filesystem::path& data_folder,
                                               const WebExtensionFolder& extension,
                                               const TopFrameRule& rule, bool sandboxed,
                                               const std::filesystem::path& download_folder) {
-    const GCharPtr data_dir{g_build_filename(g_get_user_data_dir(), identifier.c_str(), nullptr)};
+    const GCharPtr data_dir{g_strdup(data_folder.c_str())};
     const GCharPtr cache_dir{g_build_filename(g_get_user_cache_dir(), identifier.c_str(), nullptr)};
     // A folder that cannot be made leaves the engine without it, as it would be anyway; the
     // engine reports what it cannot store.
@@ -74,8 +80,10 @@ GObjectPtr<WebKitWebContext> make_web_context(const std::string& identifier,
 WebContext::WebContext(const std::string& identifier, const settings::PackagedContent& content,
                        const WebExtensionFolder& extension, TopFrameRule rule, bool sandboxed)
     : rule_(std::move(rule)),
+      data_folder_(data_folder_of(identifier)),
       download_folder_(user_download_folder()),
-      context_(make_web_context(identifier, extension, rule_, sandboxed, download_folder_)) {
+      context_(make_web_context(identifier, data_folder_, extension, rule_, sandboxed,
+                                download_folder_)) {
     register_local_scheme(context_.get(), content);
     register_stopped_scheme(context_.get());
     signals_.connect(context_.get(), "download-started", G_CALLBACK(on_download_started), this);

@@ -59,6 +59,8 @@ class WebContext {
 
     // The rule the web processes were given, which the windows judge by too.
     const TopFrameRule& top_frame_rule() const { return rule_; }
+    // Where the engine keeps the site's data (storage, databases, cookies).
+    const std::filesystem::path& data_folder() const { return data_folder_; }
 
     // Where downloads are saved: the folder the sandbox lets the web processes write to.
     const std::filesystem::path& download_folder() const { return download_folder_; }
@@ -72,6 +74,7 @@ class WebContext {
                                     gpointer self);
 
     TopFrameRule rule_;
+    std::filesystem::path data_folder_;
     std::filesystem::path download_folder_;
     GObjectPtr<WebKitWebContext> context_;
     std::shared_ptr<DownloadRoute::Routes> routes_ = std::make_shared<DownloadRoute::Routes>();

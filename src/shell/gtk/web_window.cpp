@@ -8,6 +8,7 @@
 #include "shell/gtk/bridge_channel.hpp"
 #include "shell/gtk/shown_document.hpp"
 #include "shell/gtk/spell_check.hpp"
+#include "shell/gtk/window_background.hpp"
 #include "shell/local_content.hpp"
 
 namespace ventarol::shell::gtk {
@@ -20,6 +21,7 @@ constexpr std::string_view kPdfMimeType = "application/pdf";
 constexpr std::string_view kPdfText = "Documento PDF: ";
 constexpr std::string_view kPdfBack = "_Voltar";
 constexpr std::string_view kPdfSave = "_Salvar";
+constexpr std::string_view kNoticeSeen = "_Entendi";
 
 // The response of the view's top document, when it has one.
 WebKitURIResponse* top_response(WebKitWebView* view) {
@@ -30,18 +32,6 @@ WebKitURIResponse* top_response(WebKitWebView* view) {
 GdkRGBA to_gdk(Rgba colour) {
     return GdkRGBA{colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0,
                    colour.alpha / 255.0};
-}
-
-// The window's own background, painted by GTK behind the web view.
-void paint_background(GtkWidget* window, Rgba colour) {
-    const auto css = "window { background-color: rgba(" + std::to_string(colour.red) + ", " +
-                     std::to_string(colour.green) + ", " + std::to_string(colour.blue) + ", " +
-                     std::to_string(colour.alpha / 255.0) + "); }";
-    const GObjectPtr<GtkCssProvider> provider{gtk_css_provider_new()};
-    gtk_css_provider_load_from_data(provider.get(), css.c_str(), -1, nullptr);
-    gtk_style_context_add_provider(gtk_widget_get_style_context(window),
-                                   GTK_STYLE_PROVIDER(provider.get()),
-                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
 void set_icon(GtkWindow* window, const settings::WindowIcon& icon) {
@@ -189,6 +179,9 @@ void WebWindow::make_parts() {
         std::make_unique<CrashRecovery>(view_, *layout_,
                                         CrashHooks{.page = [this] { return page_.document; },
                                                    .page_lost = [this] { page_lost(); }});
+    certificates_ = std::make_unique<ClientCertificates>(
+        GTK_WINDOW(window_), view_, services_.web_context->top_frame_rule().site_host,
+        local_url(spec_.page), services_.certificate_choices);
     actions_ = std::make_unique<BrowserActions>(GTK_WINDOW(window_), view_, *layout_,
                                                 [this] { return page_.showing_pdf; });
     notifications_ = std::make_unique<DesktopNotifications>();
@@ -243,6 +236,12 @@ void WebWindow::close() {
     }
 }
 
+void WebWindow::show_notice(const std::string& text) {
+    if (layout_) {
+        layout_->notice(text, std::string{kNoticeSeen}, [] {});
+    }
+}
+
 gboolean WebWindow::on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self) {
     if (webkit_script_dialog_get_dialog_type(dialog) !=
         WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) {
@@ -288,6 +287,7 @@ void WebWindow::destroyed() {
     downloads_.reset();
     notifications_.reset();
     actions_.reset();
+    certificates_.reset();
     crash_recovery_.reset();
     decisions_.reset();
     layout_.reset();
@@ -388,6 +388,9 @@ void WebWindow::on_notification_clicked(WebKitNotification*, gpointer self) {
 // The one place where the page's state follows a commit of the top frame.
 void WebWindow::committed() {
     const char* uri = webkit_web_view_get_uri(view_);
+    if (services_.on_page_shown) {
+        services_.on_page_shown(*this);
+    }
     const bool was_pdf = page_.showing_pdf;
     WebKitURIResponse* response = top_response(view_);
     const char* type = response != nullptr ? webkit_uri_response_get_mime_type(response) : nullptr;

@@ -16,6 +16,7 @@
 #include "settings/context.hpp"
 #include "shell/bridge.hpp"
 #include "shell/gtk/browser_actions.hpp"
+#include "shell/gtk/client_certificate.hpp"
 #include "shell/gtk/crash_recovery.hpp"
 #include "shell/gtk/desktop_notifications.hpp"
 #include "shell/gtk/downloads.hpp"
@@ -34,6 +35,8 @@
 
 namespace ventarol::shell::gtk {
 
+class WebWindow;
+
 // What a window takes from its application.
 struct WindowServices {
     WebContext* web_context = nullptr;
@@ -41,9 +44,13 @@ struct WindowServices {
     const std::vector<std::string>* page_scripts = nullptr;
     // Where answers to the page are handed to the main thread.
     std::shared_ptr<MainThread> main_thread;
+    // The client certificates chosen in this run, shared by every window.
+    std::shared_ptr<CertificateChoices> certificate_choices;
     // Delivers one relayed bridge message of this window.
     std::function<void(std::string_view message, const CallSite& site, Responder responder)>
         on_call;
+    // Told each time the window's top frame has committed a page.
+    std::function<void(WebWindow& window)> on_page_shown;
     // Told once the window has been destroyed (after its listeners saw `closed`).
     std::function<void(const std::string& label)> on_destroyed;
 };
@@ -83,6 +90,8 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
     // downloads running in any of them, then each page; it closes, with its popups, once all
     // agreed, and stays, with every page that has not closed, as soon as one answer is to stay.
     void close_with_care();
+    // Tells the user `text` in the notice bar, until they close it.
+    void show_notice(const std::string& text);
     // Stops the pages of this window and of its popups from loading further.
     void stop_loading();
 
@@ -160,6 +169,7 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
     std::unique_ptr<CrashRecovery> crash_recovery_;
     std::unique_ptr<BrowserActions> actions_;
     std::unique_ptr<DesktopNotifications> notifications_;
+    std::unique_ptr<ClientCertificates> certificates_;
     std::optional<WindowDownloads> downloads_;
     std::unique_ptr<FileChooser> file_chooser_;
     std::unique_ptr<FileDrops> file_drops_;

@@ -1,0 +1,197 @@
+#!/usr/bin/env bash
+# The real program in the sandbox under Xvfb, against a site whose nginx asks for a TLS client
+# certificate signed by a throwaway authority; the user's A1 certificate is a PKCS#12 file with a
+# password, made at run time. The program's question is read and answered through AT-SPI on the
+# program's own session bus (dbus-run-session), by the widgets' accessible names. One road per
+# run (the first argument):
+#   a1          the site requires the certificate: the question names the site's host; a wrong
+#               password is said in the question, the right one opens the site, whose server saw
+#               the certificate; the password is found nowhere on disk nor in the output
+#   cancel      the same cancelled: the window shows that no certificate was sent (TLS), never
+#               "Sem conexão com a internet."; its "Tentar de novo" asks again
+#   refused     the site is a server that refuses the certificate in the TLS handshake (it
+#               trusts another authority; nginx stopped): the window names the certificate the
+#               site refused, never "Sem conexão com a internet."; "Tentar de novo" asks again
+#   other_frame the site asks for a certificate but does not require it, and its page holds a
+#               frame of another host that asks too: one question only, for the site; the frame
+#               is sent no certificate
+#
+# Usage: client_certificate_e2e.sh PATH-TO-VENTAROL ROAD
+set -uo pipefail
+
+program=$(readlink -f "${1:?usage: client_certificate_e2e.sh PATH-TO-VENTAROL ROAD}")
+road=${2:?usage: client_certificate_e2e.sh PATH-TO-VENTAROL ROAD}
+# shellcheck source=e2e_lib.sh
+source "$(dirname "$(readlink -f "$0")")/e2e_lib.sh"
+host=app.ventarol.com.br
+other=outro.example.org
+password='Senha-do-A1 7x!'
+name='EMPRESA EXEMPLO LTDA:12345678000199'
+
+case $road in
+a1 | cancel | refused) verify=on ;;
+other_frame) verify=optional ;;
+*)
+    echo "unknown road: $road" >&2
+    exit 2
+    ;;
+esac
+
+# The throwaway authority and the user's A1 file.
+certs=$work/certs
+mkdir -p "$certs"
+(
+    cd "$certs" &&
+        openssl req -x509 -newkey rsa:2048 -nodes -keyout ac.key -out ac.pem -days 2 \
+            -subj "/CN=AC de teste" &&
+        openssl req -newkey rsa:2048 -nodes -keyout a1.key -out a1.csr \
+            -subj "/O=ICP-Brasil/CN=$name" &&
+        openssl x509 -req -in a1.csr -CA ac.pem -CAkey ac.key -CAcreateserial -out a1.pem \
+            -days 2 &&
+        openssl pkcs12 -export -in a1.pem -inkey a1.key -out a1.p12 -passout "pass:$password" &&
+        rm a1.key &&
+        openssl req -x509 -newkey rsa:2048 -nodes -keyout outra-ac.key -out outra-ac.pem \
+            -days 2 -subj "/CN=Outra AC"
+) 2>/dev/null || check "the certificates were made" false
+
+if [ "$road" = other_frame ]; then
+    site_page client_certificate_entrar.html entrar.html \
+        CONTENT="<iframe src=\"https://$other/quadro\"></iframe>"
+    site_page client_certificate_entrar.html quadro.html CONTENT=""
+else
+    site_page client_certificate_entrar.html entrar.html CONTENT=""
+fi
+cat >"$work/server.conf" <<EOF2
+ssl_verify_client $verify;
+ssl_client_certificate $certs/ac.pem;
+location ~ ^/(entrar|quadro)\$ { default_type text/html; try_files /\$1.html =404; }
+location = /quem { default_type text/plain; return 200 "\$ssl_client_verify \$ssl_client_s_dn"; }
+location = /report { return 204; }
+EOF2
+
+cat >"$work/bin/with-bus" <<EOF2
+#!/bin/bash
+echo "\$DBUS_SESSION_BUS_ADDRESS" >"$work/out/bus"
+exec "\$@"
+EOF2
+chmod +x "$work/bin/with-bus"
+
+{
+    echo "atspi=$here/atspi_tree.py road=$road"
+    printf 'a1=%q password=%q\n' "$certs/a1.p12" "$password"
+} >"$work/finished.sh"
+printf 'server=%q certs=%q\n' "$here/fixtures/client_certificate_server.py" "$certs" \
+    >>"$work/finished.sh"
+cat >>"$work/finished.sh" <<'EOF2'
+if [ "$road" = refused ]; then
+    # A server that refuses the user's certificate in the handshake: it trusts another authority.
+    "$SANDBOX_CTL" nginx stop
+    /usr/bin/python3 "$server" "$SANDBOX_DIR/server.pem" "$SANDBOX_DIR/server.key" \
+        "$certs/outra-ac.pem" "$out/refused-log" &
+    for _ in $(seq 50); do (exec 3<>/dev/tcp/127.0.0.1/443) 2>/dev/null && break; sleep 0.1; done
+fi
+run_with=(dbus-run-session -- with-bus)
+reported() { grep -q $'^GET\t/report?name='"$1"'&' "$SANDBOX_ACCESS_LOG"; }
+ui() { DBUS_SESSION_BUS_ADDRESS=$(cat "$out/bus") /usr/bin/python3 "$atspi" "$@" 2>/dev/null; }
+asking='pede um certificado digital'
+step=start
+questions=0
+done_at=""
+# Each call moves one step on when the window shows what the step waits for.
+finished() {
+    [ -s "$out/bus" ] || return 1
+    case $step in
+    start)
+        ui find "$asking" >"$out/question" || return 1
+        questions=1
+        ui set-text '^Arquivo do certificado$' "$a1" || return 1
+        case $road in
+        a1) ui set-text '^Senha do certificado$' 'errada' && ui press '^Usar certificado$' &&
+            step=wrong ;;
+        cancel) ui press '^Cancelar$' && step=cancelled ;;
+        refused) ui set-text '^Senha do certificado$' "$password" &&
+            ui press '^Usar certificado$' && step=refused ;;
+        other_frame) ui set-text '^Senha do certificado$' "$password" &&
+            ui press '^Usar certificado$' && step=answered ;;
+        esac
+        ;;
+    wrong)
+        ui find '^Senha incorreta\.$' >"$out/wrong" || return 1
+        ui set-text '^Senha do certificado$' "$password" && ui press '^Usar certificado$' &&
+            step=answered
+        ;;
+    answered)
+        ! ui find "$asking" >/dev/null || return 1
+        step=watching
+        ;;
+    watching)
+        ui find "$asking" >/dev/null && questions=2
+        reported quem || return 1
+        [ "$road" != other_frame ] || [ "$(grep -c $'^GET\t/report?name=quem&' "$SANDBOX_ACCESS_LOG")" -ge 2 ] || return 1
+        [ -n "$done_at" ] || done_at=$SECONDS
+        [ $((SECONDS - done_at)) -ge 2 ] || return 1
+        echo "$questions" >"$out/questions"
+        # Where the program and its engine write: the user's folders and the runtime folder.
+        grep -r -a -l -F -- "$password" "$HOME" "$XDG_RUNTIME_DIR" >"$out/password-found" 2>/dev/null
+        return 0
+        ;;
+    cancelled)
+        ui --page find 'certificado digital' >"$out/refused" || return 1
+        ui --page find 'Sem conexão' >"$out/offline"
+        ui --page press '^Tentar de novo$' && step=again
+        ;;
+    refused)
+        ui --page find 'recusou o certificado' >"$out/refused" || return 1
+        ui --page find 'Sem conexão' >"$out/offline"
+        ui --page press '^Tentar de novo$' && step=again
+        ;;
+    again)
+        ui find "$asking" >"$out/asked-again" || return 1
+        return 0
+        ;;
+    esac
+    return 1
+}
+EOF2
+
+run_program "$program" --site-host "$host" --extra-host "$other" --server-conf "$work/server.conf"
+
+check "the program asked for a certificate, naming the site ($(head -n1 "$work/out/question" 2>/dev/null))" \
+    grep -q "O site $host pede um certificado digital" "$work/out/question"
+case $road in
+a1)
+    check "a wrong password was said in the question" test -s "$work/out/wrong"
+    check "the site's page loaded" requested /entrar 200
+    check "its server saw the chosen certificate ($(report "$host" quem))" \
+        test "$(report "$host" quem)" = "\"SUCCESS CN=$name,O=ICP-Brasil\""
+    check "no second question" test "$(cat "$work/out/questions" 2>/dev/null)" = 1
+    check "the password is in no file of the user's ($(cat "$work/out/password-found" 2>/dev/null))" \
+        test -f "$work/out/password-found" -a ! -s "$work/out/password-found"
+    check "nor in the program's output" \
+        bash -c '! grep -q -F -- "$1" "$2"' _ "$password" "$work/out/program.log"
+    ;;
+cancel)
+    check "the window said no certificate was sent ($(head -n1 "$work/out/refused" 2>/dev/null))" \
+        grep -q "O site $host pediu um certificado digital e nenhum foi escolhido" \
+        "$work/out/refused"
+    check "never that there was no connection" test ! -s "$work/out/offline"
+    check "the site's page never loaded" not_requested /entrar
+    check "Tentar de novo asked again" test -s "$work/out/asked-again"
+    ;;
+refused)
+    check "the window said the site refused the certificate, naming it ($(head -n1 "$work/out/refused" 2>/dev/null))" \
+        grep -q "O site $host recusou o certificado digital “$name”" "$work/out/refused"
+    check "never that there was no connection" test ! -s "$work/out/offline"
+    check "Tentar de novo asked again" test -s "$work/out/asked-again"
+    ;;
+other_frame)
+    check "the site's server saw the certificate ($(report "$host" quem))" \
+        test "$(report "$host" quem)" = "\"SUCCESS CN=$name,O=ICP-Brasil\""
+    check "the other host's frame was sent none ($(report "$other" quem))" \
+        test "$(report "$other" quem)" = '"NONE "'
+    check "the frame raised no question" test "$(cat "$work/out/questions" 2>/dev/null)" = 1
+    ;;
+esac
+check "the program kept running" test -f "$work/out/still-running"
+
+finish
