@@ -109,6 +109,9 @@ mount --bind "$work" "$root$e2e"
 cp /etc/hosts "$root/etc/hosts"
 # No manual-page index rebuilt at each installation: it is slow and nothing here reads it.
 rm -f "$root/var/lib/man-db/auto-update"
+# The sandbox has no network to fetch the packages the program recommends (the desktop's
+# portal): the throwaway root installs what a package depends on, as apt does offline.
+echo 'APT::Install-Recommends "false";' >"$root/etc/apt/apt.conf.d/99no-recommends"
 cp /etc/ssl/certs/ca-certificates.crt "$root/etc/ssl/certs/ca-certificates.crt"
 
 # The privilege prompt's stand-in: records its arguments (NUL-terminated), then refuses or
