@@ -62,6 +62,8 @@ record=\$(mktemp "$work/out/opened.XXXXXX")
 { echo \$#; for a in "\$@"; do printf '%s\\0' "\$a"; done; } >"\$record"
 EOF
 chmod +x "$work/bin/xdg-open"
+# The accessibility helper, on the PATH inside.
+cp "$here/accessible" "$work/bin/accessible"
 
 # Inside: the program runs until the test's condition holds, then its traces are kept and it
 # is ended.
@@ -72,6 +74,13 @@ mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 run_with=()
 source "$conditions"
+if [ -n "${accessibility:-}" ]; then
+    # A session bus of the run's own, on which GTK finds the accessibility bus (org.a11y.Bus,
+    # started on demand by at-spi-bus-launcher) and `accessible` finds the program's widgets.
+    unset NO_AT_BRIDGE
+    DBUS_SESSION_BUS_ADDRESS=$(dbus-daemon --session --fork --print-address)
+    export DBUS_SESSION_BUS_ADDRESS
+fi
 "${run_with[@]}" "$program" >"$out/program.log" 2>&1 &
 pid=$!
 for _ in $(seq 600); do
