@@ -83,7 +83,10 @@ if [ -n "${accessibility:-}" ]; then
 fi
 "${run_with[@]}" "$program" >"$out/program.log" 2>&1 &
 pid=$!
-for _ in $(seq 600); do
+# By the clock, not by a count of rounds: on a busy machine one round of `finished` may take
+# a second.
+deadline=$((SECONDS + 60))
+while [ "$SECONDS" -lt "$deadline" ]; do
     finished && break
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
@@ -95,7 +98,8 @@ else
     # condition.
     wait "$pid"
     echo $? >"$out/exit-status"
-    for _ in $(seq 50); do
+    deadline=$((SECONDS + 5))
+    while [ "$SECONDS" -lt "$deadline" ]; do
         finished && break
         sleep 0.1
     done
