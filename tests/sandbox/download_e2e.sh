@@ -21,6 +21,10 @@
 #           scrolls instead of growing)
 #   broken  the site's server goes away halfway through such a download: nothing is left in
 #           the folder, under the file's name or any other
+#   keyboard  the site road by keyboard alone: from the page's last field, Tab goes to the
+#           strip's "Abrir", "Mostrar na pasta" and "Fechar" in turn and then into the page at its
+#           first field; Shift+Tab goes back the same way; Enter on "Abrir" hands the file to
+#           xdg-open
 #   frame   a frame from another host inside the site's page asks for an attachment, by a link
 #           it follows and by its own address, and saves a blob it made: nothing is written, in
 #           ~/Downloads or elsewhere, and the strip says so
@@ -57,6 +61,11 @@ EOF
 
 case $road in
 site) content='<a id="baixar" href="/relatorio.pdf">relatório</a>' ;;
+keyboard) content='<input id="um"><a id="baixar" href="/relatorio.pdf">relatório</a><input id="dois">
+<script>
+addEventListener("focusin", (e) => fetch("/report?name=foco&outcome=" + e.target.id));
+addEventListener("load", () => document.getElementById("dois").focus());
+</script>' ;;
 broken) content='<a id="baixar" href="/lento/relatorio.pdf">relatório</a>' ;;
 attribute) content='<a id="baixar" download="relatorio.pdf" href="/dados.bin">relatório</a>' ;;
 data_url) content='<a id="baixar" download="dados.csv" href="data:text/csv;charset=utf-8,conta%3Bvalor%0Aluz%3B120">dados</a>' ;;
@@ -104,16 +113,25 @@ EOF
 
 # Inside: ~/Downloads already holds a relatorio.pdf. Site: once the downloaded file is complete
 # under its final name and the page's viewport changed, what the folder holds is kept in out/
-# and the strip's "Abrir" is clicked; done when xdg-open was started. Broken: the server stops
-# 2 s after the download got its place in the folder; done 5 s later, keeping what the folder
-# then holds. Frame: done 5 s after the frame's three requests reached the other host, keeping
-# what the folder then holds.
+# and the strip's "Abrir" is pressed (found on the accessibility bus by its name); done when
+# xdg-open was started. Broken: the server stops 2 s after the download got its place in the
+# folder; done 5 s later, keeping what the folder then holds. Frame: done once the frame's three
+# requests reached the other host, 5 s later and once the strip shows its refusal, keeping what
+# the folder then holds.
 echo "road=$road size=$(stat -c %s "$work/site/relatorio.pdf") site=$work/site" >"$work/finished.sh"
+# The roads that find the strip's parts by name.
+case $road in
+site | attribute | blob | blank_target | window_open | frame | keyboard)
+    echo "accessibility=1" >>"$work/finished.sh"
+    ;;
+esac
 cat >>"$work/finished.sh" <<'EOF'
 downloads=$HOME/Downloads
 mkdir -p "$downloads"
 echo anterior >"$downloads/relatorio.pdf"
 requested_at=""
+step=0
+pressed=""
 keep() {
     (cd "$downloads" && ls -A) >"$out/listing"
     find "$SANDBOX_DIR" -name 'arquivo*' >"$out/elsewhere"
@@ -143,10 +161,11 @@ finished() {
         [ "$road" != popup_closes ] || keep
         if [ ! -f "$out/expected-open" ] && [ "$road" != popup_closes ]; then
             keep
-            # The strip's "Abrir" button, after the file's name at the window's bottom left.
             printf '%s' "$downloads/relatorio (1).pdf" >"$out/expected-open"
-            xdotool mousemove --window "$(xdotool search --onlyvisible --name '^Ventarol$' | head -n1)" \
-                202 778 click 1
+        fi
+        # The strip's "Abrir" button, found by its name (once: a second press would open twice).
+        if [ "$road" != popup_closes ] && [ ! -f "$out/pressed" ]; then
+            accessible press '^Ventarol$' 'push button' Abrir && : >"$out/pressed"
         fi
         [ "$road" = popup_closes ] || compgen -G "$out/opened.*" >/dev/null
         ;;
@@ -163,6 +182,33 @@ finished() {
         eval "$(xdotool getwindowgeometry --shell "$(xdotool search --onlyvisible --name '^Ventarol$' | head -n1)")"
         echo "$HEIGHT" >"$out/height-after"
         keep
+        ;;
+    keyboard)
+        [ "$(stat -c %s "$downloads/relatorio (1).pdf" 2>/dev/null)" = "$size" ] || return 1
+        grep -q $'^GET\t/report?name=foco&outcome=dois' "$SANDBOX_ACCESS_LOG" || return 1
+        accessible find '^Ventarol$' 'push button' Abrir || return 1
+        if [ ! -f "$out/expected-open" ]; then
+            keep
+            printf '%s' "$downloads/relatorio (1).pdf" >"$out/expected-open"
+        fi
+        # Each key once, then wait for where it leads: a button of the strip, the page's field
+        # "um" (as the page reports it), or the file handed to xdg-open.
+        local keys=(Tab Tab Tab Tab shift+Tab shift+Tab shift+Tab Return)
+        local leads=(Abrir "Mostrar na pasta" Fechar "page um" Fechar "Mostrar na pasta" Abrir opened)
+        while [ "$step" -lt ${#keys[@]} ]; do
+            if [ -z "$pressed" ]; then
+                xdotool key "${keys[step]}" && pressed=1
+                return 1
+            fi
+            case ${leads[step]} in
+            "page um") grep -q $'^GET\t/report?name=foco&outcome=um' "$SANDBOX_ACCESS_LOG" || return 1 ;;
+            opened) compgen -G "$out/opened.*" >/dev/null || return 1 ;;
+            *) [ "$(accessible focused '^Ventarol$')" = "push button"$'\t'"${leads[step]}" ] || return 1 ;;
+            esac
+            echo "${keys[step]} ${leads[step]}" >>"$out/trail"
+            step=$((step + 1))
+            pressed=""
+        done
         ;;
     data_url)
         [ "$(cat "$downloads/dados.csv" 2>/dev/null)" = "$(printf 'conta;valor\nluz;120')" ] || return 1
@@ -181,6 +227,9 @@ finished() {
     frame)
         [ "$(grep -c $'^GET\t/arquivo.bin?' "$SANDBOX_ACCESS_LOG")" -ge 3 ] || return 1
         [ -n "$requested_at" ] || requested_at=$SECONDS
+        # Done when the strip shows the refusal of what reached the engine as a download, and
+        # no later than 5 s after the requests, time for a late write to show.
+        accessible text '^Ventarol$' 'list item' >"$out/rows" 2>/dev/null || return 1
         [ $((SECONDS - requested_at)) -ge 5 ] || return 1
         keep
         ;;
@@ -208,6 +257,15 @@ site | attribute | blob | blank_target | window_open | popup_closes)
     check "the downloads strip took room from the page ($before -> $after)" \
         test -n "$before" -a -n "$after" -a "${after:-0}" -lt "${before:-0}"
     ;;
+keyboard)
+    check "Tab and Shift+Tab went between the page and the strip in order" test \
+        "$(cat "$work/out/trail" 2>/dev/null)" = "$(printf '%s\n' 'Tab Abrir' 'Tab Mostrar na pasta' \
+            'Tab Fechar' 'Tab page um' 'shift+Tab Fechar' 'shift+Tab Mostrar na pasta' \
+            'shift+Tab Abrir' 'Return opened')"
+    [ -f "$work/out/trail" ] && sed 's/^/  went: /' "$work/out/trail"
+    check "Enter on Abrir handed the file to xdg-open" \
+        opened_with "$(cat "$work/out/expected-open" 2>/dev/null)"
+    ;;
 data_url)
     check "the data: file landed whole as dados.csv" \
         test "$(cat "$work/out/downloads/dados.csv" 2>/dev/null)" = "$(printf 'conta;valor\nluz;120')"
@@ -233,10 +291,9 @@ frame)
         "$(requests '/arquivo.bin?link' | wc -l)$(requests '/arquivo.bin?direto' | wc -l)$(requests '/arquivo.bin?blob' | wc -l)" = 111
     check "nothing was written" test "$(cat "$work/out/listing" 2>/dev/null)" = relatorio.pdf -a \
         -f "$work/out/elsewhere" -a ! -s "$work/out/elsewhere"
-    before=$(report "$host" altura)
-    after=$(report "$host" altura-depois)
-    check "the downloads strip said so ($before -> $after)" \
-        test -n "$before" -a -n "$after" -a "${after:-0}" -lt "${before:-0}"
+    check "the downloads strip said so, each row a refusal asked by $other" \
+        test -s "$work/out/rows" -a -z "$(grep -v "^Download recusado: .*, pedido por $other\.\$" "$work/out/rows")"
+    [ -f "$work/out/rows" ] && sed 's/^/  row: /' "$work/out/rows"
     ;;
 esac
 check "the program kept running" test -f "$work/out/still-running"

@@ -62,6 +62,8 @@ record=\$(mktemp "$work/out/opened.XXXXXX")
 { echo \$#; for a in "\$@"; do printf '%s\\0' "\$a"; done; } >"\$record"
 EOF
 chmod +x "$work/bin/xdg-open"
+# The accessibility helper, on the PATH inside.
+cp "$here/accessible" "$work/bin/accessible"
 
 # Inside: the program runs until the test's condition holds, then its traces are kept and it
 # is ended.
@@ -72,9 +74,19 @@ mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 run_with=()
 source "$conditions"
+if [ -n "${accessibility:-}" ]; then
+    # A session bus of the run's own, on which GTK finds the accessibility bus (org.a11y.Bus,
+    # started on demand by at-spi-bus-launcher) and `accessible` finds the program's widgets.
+    unset NO_AT_BRIDGE
+    DBUS_SESSION_BUS_ADDRESS=$(dbus-daemon --session --fork --print-address)
+    export DBUS_SESSION_BUS_ADDRESS
+fi
 "${run_with[@]}" "$program" >"$out/program.log" 2>&1 &
 pid=$!
-for _ in $(seq 600); do
+# By the clock, not by a count of rounds: on a busy machine one round of `finished` may take
+# a second.
+deadline=$((SECONDS + 60))
+while [ "$SECONDS" -lt "$deadline" ]; do
     finished && break
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
@@ -86,7 +98,8 @@ else
     # condition.
     wait "$pid"
     echo $? >"$out/exit-status"
-    for _ in $(seq 50); do
+    deadline=$((SECONDS + 5))
+    while [ "$SECONDS" -lt "$deadline" ]; do
         finished && break
         sleep 0.1
     done

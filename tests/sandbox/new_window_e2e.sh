@@ -76,6 +76,7 @@ EOF
 # Inside: click the page once it is ready; for the popup, wait until its window has come and
 # gone; done 3 s after the page reported "depois" (time enough for a second hand-off to show up).
 echo "road=$road" >"$work/finished.sh"
+case $road in ask_open | ask_long) echo "accessibility=1" >>"$work/finished.sh" ;; esac
 cat >>"$work/finished.sh" <<'EOF'
 reported() { grep -q $'^GET\t/report?name='"$1"'&' "$SANDBOX_ACCESS_LOG"; }
 window_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1; }
@@ -106,14 +107,13 @@ finished() {
             xdotool search --onlyvisible --name '^Abrir em outro programa$' | wc -l >"$out/dialogs"
             eval "$(xdotool getwindowgeometry --shell "$dialog")"
             echo "$WIDTH" >"$out/dialog-width"
-            : >"$out/dialog-seen"
             if [ "$road" != ask_cancel ]; then
-                # The dialog's last button, "Abrir", at its bottom right.
-                eval "$(xdotool getwindowgeometry --shell "$dialog")"
-                xdotool mousemove --window "$dialog" $((WIDTH - 40)) $((HEIGHT - 25)) click 1
+                # The dialog's "Abrir", found by its name.
+                accessible press '^Abrir em outro programa$' 'push button' Abrir || return 1
             else
                 xdotool mousemove --window "$dialog" 20 20 key Escape
             fi
+            : >"$out/dialog-seen"
         fi
         [ -z "$(window_named '^Abrir em outro programa$')" ] && : >"$out/dialog-gone"
     fi

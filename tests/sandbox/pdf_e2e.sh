@@ -95,6 +95,7 @@ EOF
 
 printf 'road=%q site=%q pdf=%q saved_name=%q shown_request=%q\n' "$road" "$work/site" "$pdf" \
     "$saved_name" "$shown_request" >"$work/finished.sh"
+case $road in back | viewer_save) echo "accessibility=1" >>"$work/finished.sh" ;; esac
 cat >>"$work/finished.sh" <<'EOF'
 mkdir -p "$HOME/Downloads" "$SANDBOX_DIR/printing"
 # The program prints to a file in its working folder: one of this run's own, so that roads run
@@ -122,15 +123,24 @@ finished() {
         if [ "$road" = print_loading ]; then
             # The window takes the new document at once; the PDF keeps arriving.
             sleep 1
-        else
-            # The viewer takes a moment to lay the document out.
+        elif [ "$road" != viewer_save ] && [ "$road" != back ]; then
+            # The viewer takes a moment to lay the document out (the roads that find a button
+            # by name wait for it instead).
             [ $((SECONDS - at)) -ge 2 ] || return 1
         fi
         case $road in
-        back) xdotool mousemove --window "$(main)" 400 300 key alt+v ;;
+        # Alt+V once the notice bar shows its "Voltar".
+        back)
+            accessible find '^Ventarol$' 'push button' Voltar &&
+                xdotool mousemove --window "$(main)" 400 300 key alt+v || return 1
+            ;;
         save | post_save | odd_name) xdotool mousemove --window "$(main)" 400 300 key alt+s ;;
-        # The viewer's save button, at the right of its toolbar, under the notice bar.
-        viewer_save) xdotool mousemove --window "$(main)" 1229 62 click 1 ;;
+        # The viewer's save button, found by its name in the page's accessible tree; pressed
+        # once the viewer shows the document's first page.
+        viewer_save)
+            accessible find '^Ventarol$' landmark 'Page .1.' &&
+                accessible press '^Ventarol$' 'push button' Save || return 1
+            ;;
         print) xdotool mousemove --window "$(main)" 400 300 key ctrl+p ;;
         print_loading)
             xdotool mousemove --window "$(main)" 400 300 key ctrl+p

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # The real program in the sandbox under Xvfb: the site asks for permissions. The program runs on
-# a session bus of its own (dbus-run-session) where a recording service stands in for the
+# a session bus of its own (the sandbox run's) where a recording service stands in for the
 # desktop's notifications, and the display's clipboard holds a text a helper put there. One road
 # per run (the first argument):
 #   clipboard_allow  a click in the site's page reads the clipboard: the program asks (a bar
-#                    covers the top of the page's green), Alt+P answers "Permitir", and the page
-#                    gets the clipboard's text
+#                    above the page, with the focus on its "Bloquear"), Alt+P answers
+#                    "Permitir", and the page gets the clipboard's text
 #   clipboard_block  the same answered with Alt+B ("Bloquear"): the read fails; a second read
 #                    after a second click fails without a question
 #   clipboard_escape the same answered with Escape: the read fails
@@ -84,8 +84,8 @@ location ~ ^/(entrar|quadro)$ { default_type text/html; try_files /$1.html =404;
 location = /report { return 204; }
 EOF
 
-# Runs the program on a session bus of its own, with the recording notification service on it
-# and the clipboard holding a text.
+# Runs the program with the recording notification service on the run's session bus and the
+# clipboard holding a text.
 cat >"$work/bin/with-desktop" <<EOF
 #!/bin/bash
 /usr/bin/python3 "$fixtures/permission_notificacoes.py" "$work/out/notify.jsonl" "$capabilities" &
@@ -95,26 +95,26 @@ for _ in \$(seq 100); do
         grep -q true && break
     sleep 0.1
 done
-/usr/bin/python3 "$fixtures/permission_area.py" "$clip_text" &
-sleep 1
+/usr/bin/python3 "$fixtures/permission_area.py" "$clip_text" "$work/out/clipboard-held" &
+for _ in \$(seq 100); do
+    [ -f "$work/out/clipboard-held" ] && break
+    sleep 0.1
+done
 exec "\$@"
 EOF
 chmod +x "$work/bin/with-desktop"
 
-# Inside: once the page is ready, click it; once a question shows (the top of the window is no
-# longer the page's green), the user takes a moment and answers with the road's key. Done a few
-# seconds after the page's last report.
-echo "road=$road" >"$work/finished.sh"
+# Inside: once the page is ready, click it; once a question shows (its bar, found on the
+# accessibility bus, has taken the focus to its "Bloquear"), answer with the road's key. Done a
+# few seconds after the page's last report.
+echo "road=$road accessibility=1" >"$work/finished.sh"
 cat >>"$work/finished.sh" <<'EOF'
-run_with=(dbus-run-session -- with-desktop)
+run_with=(with-desktop)
 reported() { grep -q $'^GET\t/report?name='"$1"'&' "$SANDBOX_ACCESS_LOG"; }
 main_window() { xdotool search --onlyvisible --name '^Ventarol$' 2>/dev/null | head -n1; }
-# Whether the window's top strip, where the question bar shows, is the page's own green.
-page_on_top() {
-    import -window root -crop 1x1+600+20 -depth 8 txt:- 2>/dev/null | grep -qi '#00AA00'
-}
+# Whether the window shows a question: the notice bar, named by its text.
+page_on_top() { ! accessible find '^Ventarol$' 'info bar' '.* quer .*'; }
 clicked=""
-asked_at=""
 done_at=""
 finished() {
     local main
@@ -129,8 +129,7 @@ finished() {
     page_on_top || : >>"$out/asked"
     if [ "$road" != frame_refused ] && [ ! -f "$out/answered" ]; then
         [ -f "$out/asked" ] || return 1
-        [ -n "$asked_at" ] || asked_at=$SECONDS
-        [ $((SECONDS - asked_at)) -ge 1 ] || return 1
+        [ "$(accessible focused '^Ventarol$')" = "push button"$'\t'Bloquear ] || return 1
         case $road in
         clipboard_allow | notification | notification_markup | notification_close)
             xdotool key alt+p

@@ -58,7 +58,7 @@ EOF2
 run_program "$program" --site-host "$host" --server-conf "$work/server.conf"
 
 data=$(cat "$work/out/data-folder" 2>/dev/null)
-expected="label	Não é possível gravar os dados do site em $data: a pasta é somente para leitura. O que o site guardar neste computador pode se perder ao fechar o Ventarol."
+expected="info bar	Não é possível gravar os dados do site em $data: a pasta é somente para leitura. O que o site guardar neste computador pode se perder ao fechar o Ventarol."
 check "the notice bar named the read-only folder ($(head -n1 "$work/out/notice" 2>/dev/null))" \
     test "$(head -n1 "$work/out/notice" 2>/dev/null)" = "$expected"
 check "the user closed it" test -f "$work/out/closed"

@@ -8,6 +8,7 @@
 #include "platform/files.hpp"
 #include "platform/open_outside.hpp"
 #include "shell/download_rules.hpp"
+#include "shell/gtk/accessible_names.hpp"
 #include "shell/gtk/gobject.hpp"
 
 namespace ventarol::shell::gtk {
@@ -267,7 +268,9 @@ gboolean WindowDownloads::Active::on_decide(WebKitDownload* download, const char
     active.name = !active.forced_name.empty()
                       ? active.forced_name
                       : download_file_name(suggested != nullptr ? suggested : "");
-    gtk_label_set_text(GTK_LABEL(active.label), (kDownloading + active.name).c_str());
+    const std::string text = kDownloading + active.name;
+    gtk_label_set_text(GTK_LABEL(active.label), text.c_str());
+    set_accessible_name(active.row, text);
     // Made when missing with the mode the user's folders usually have.
     std::error_code ignored;
     std::filesystem::create_directories(active.folder, ignored);
@@ -324,6 +327,7 @@ void WindowDownloads::Active::show_end() {
                       : failed ? kFailedPrefix + name + "."
                                : saved.filename().string() + kDownloaded;
     label = gtk_label_new(text.c_str());
+    set_accessible_name(row, text);
     gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_MIDDLE);
     gtk_box_pack_start(GTK_BOX(row), label, FALSE, FALSE, 0);
     if (!failed && !refused) {
@@ -341,9 +345,7 @@ void WindowDownloads::Active::show_end() {
         gtk_box_pack_start(GTK_BOX(row), open, FALSE, FALSE, 0);
         gtk_box_pack_start(GTK_BOX(row), show, FALSE, FALSE, 0);
     }
-    GtkWidget* close = gtk_button_new_from_icon_name("window-close-symbolic", GTK_ICON_SIZE_MENU);
-    gtk_widget_set_tooltip_text(close, kClose);
-    gtk_button_set_relief(GTK_BUTTON(close), GTK_RELIEF_NONE);
+    GtkWidget* close = icon_button("window-close-symbolic", kClose);
     signals.connect(close, "clicked", G_CALLBACK(+[](GtkButton*, gpointer self) {
                         static_cast<Active*>(self)->close_row();
                     }),

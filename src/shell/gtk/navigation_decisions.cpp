@@ -7,6 +7,7 @@
 #include "base/url.hpp"
 #include "platform/open_outside.hpp"
 #include "shell/download_rules.hpp"
+#include "shell/gtk/accessible_names.hpp"
 #include "shell/scheme_route.hpp"
 
 namespace ventarol::shell::gtk {
@@ -294,6 +295,7 @@ void NavigationDecisions::ask_before_handing_out(const std::string& uri) {
         window_, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
         GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", kAskText);
     gtk_window_set_title(GTK_WINDOW(dialog), kAskTitle);
+    set_accessible_name(dialog, kAskTitle);  // else it is heard as "Question"
     gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s",
                                              shown_address(uri).c_str());
     // An address has no spaces to wrap at: it wraps anywhere, within a readable width.

@@ -185,6 +185,7 @@ void WebWindow::make_parts() {
     actions_ = std::make_unique<BrowserActions>(GTK_WINDOW(window_), view_, *layout_,
                                                 [this] { return page_.showing_pdf; });
     notifications_ = std::make_unique<DesktopNotifications>();
+    focus_chain_ = std::make_unique<FocusChain>(GTK_WINDOW(window_), view_);
     downloads_.emplace(
         *services_.web_context, view_, *layout_,
         [this](const char* uri, bool top_frame_response) {
@@ -286,6 +287,7 @@ void WebWindow::destroyed() {
     permission_questions_.reset();
     downloads_.reset();
     notifications_.reset();
+    focus_chain_.reset();
     actions_.reset();
     certificates_.reset();
     crash_recovery_.reset();

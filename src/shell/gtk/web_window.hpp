@@ -22,6 +22,7 @@
 #include "shell/gtk/downloads.hpp"
 #include "shell/gtk/file_chooser.hpp"
 #include "shell/gtk/file_drop.hpp"
+#include "shell/gtk/focus_chain.hpp"
 #include "shell/gtk/gobject.hpp"
 #include "shell/gtk/image_paste.hpp"
 #include "shell/gtk/main_thread.hpp"
@@ -170,6 +171,7 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
     std::unique_ptr<BrowserActions> actions_;
     std::unique_ptr<DesktopNotifications> notifications_;
     std::unique_ptr<ClientCertificates> certificates_;
+    std::unique_ptr<FocusChain> focus_chain_;
     std::optional<WindowDownloads> downloads_;
     std::unique_ptr<FileChooser> file_chooser_;
     std::unique_ptr<FileDrops> file_drops_;

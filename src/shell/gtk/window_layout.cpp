@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "shell/gtk/accessible_names.hpp"
 #include "shell/gtk/gobject.hpp"
 
 namespace ventarol::shell::gtk {
@@ -22,11 +23,31 @@ constexpr char kDownloadsName[] = "Downloads";
 // The downloads strip takes at most this share of the window's height (1/kStripShare).
 constexpr int kStripShare = 4;
 
-GtkWidget* icon_button(const char* icon, const char* tooltip) {
-    GtkWidget* button = gtk_button_new_from_icon_name(icon, GTK_ICON_SIZE_MENU);
-    gtk_widget_set_tooltip_text(button, tooltip);
-    gtk_button_set_relief(GTK_BUTTON(button), GTK_RELIEF_NONE);
-    return button;
+struct ButtonSearch {
+    GtkWidget* found = nullptr;
+};
+
+void find_button(GtkWidget* widget, gpointer data) {
+    auto& search = *static_cast<ButtonSearch*>(data);
+    if (search.found != nullptr) {
+        return;
+    }
+    if (GTK_IS_BUTTON(widget)) {
+        search.found = widget;
+    } else if (GTK_IS_CONTAINER(widget)) {
+        gtk_container_forall(GTK_CONTAINER(widget), find_button, data);
+    }
+}
+
+// The bar's own close button, which GTK makes with an icon and no name; called before any
+// button of ours is added, so the first button inside the bar is it.
+void name_close_button(GtkInfoBar* bar) {
+    ButtonSearch search;
+    gtk_container_forall(GTK_CONTAINER(bar), find_button, &search);
+    if (search.found != nullptr) {
+        set_accessible_name(search.found, kClose);
+        gtk_widget_set_tooltip_text(search.found, kClose);
+    }
 }
 
 // Bars below the page take the theme's own colours, not the window's background around it.
@@ -49,6 +70,7 @@ WindowLayout::WindowLayout(WebKitWebView* view) : view_(view) {
 
     notice_bar_ = gtk_info_bar_new();
     gtk_info_bar_set_show_close_button(GTK_INFO_BAR(notice_bar_), TRUE);
+    name_close_button(GTK_INFO_BAR(notice_bar_));
     notice_label_ = gtk_label_new(nullptr);
     gtk_label_set_line_wrap(GTK_LABEL(notice_label_), TRUE);
     gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(notice_bar_))),
@@ -62,6 +84,7 @@ WindowLayout::WindowLayout(WebKitWebView* view) : view_(view) {
     find_entry_ = gtk_search_entry_new();
     gtk_entry_set_placeholder_text(GTK_ENTRY(find_entry_), kFindPlaceholder);
     gtk_entry_set_width_chars(GTK_ENTRY(find_entry_), 30);
+    set_accessible_name(find_entry_, kFindPlaceholder);
     GtkWidget* previous = icon_button("go-up-symbolic", kFindPrevious);
     GtkWidget* next = icon_button("go-down-symbolic", kFindNext);
     find_status_ = gtk_label_new(nullptr);
@@ -97,6 +120,8 @@ WindowLayout::WindowLayout(WebKitWebView* view) : view_(view) {
                                    GTK_POLICY_AUTOMATIC);
     gtk_scrolled_window_set_propagate_natural_height(GTK_SCROLLED_WINDOW(downloads_strip_), TRUE);
     gtk_container_add(GTK_CONTAINER(downloads_strip_), downloads_);
+    set_accessible_role(downloads_, ATK_ROLE_LIST);
+    set_accessible_name(downloads_, kDownloadsName);
     atk_object_set_name(gtk_widget_get_accessible(downloads_strip_), kDownloadsName);
     paint_as_bar(downloads_strip_);
     gtk_widget_show_all(downloads_strip_);
@@ -132,6 +157,8 @@ void WindowLayout::notice(const std::string& text, std::vector<NoticeButton> but
         gtk_info_bar_set_message_type(GTK_INFO_BAR(notice_bar_), GTK_MESSAGE_INFO);
         notice_timeout_ = g_timeout_add_seconds(kNoticeSeconds, on_notice_timeout, this);
     }
+    // After the message type, which names the bar after itself ("Warning").
+    set_accessible_name(notice_bar_, text);
     gtk_widget_show_all(gtk_info_bar_get_content_area(GTK_INFO_BAR(notice_bar_)));
     gtk_widget_show_all(gtk_info_bar_get_action_area(GTK_INFO_BAR(notice_bar_)));
     gtk_widget_show(notice_bar_);
@@ -154,6 +181,8 @@ void WindowLayout::question(const std::string& text, const std::string& allow,
     block_button_ =
         gtk_info_bar_add_button(GTK_INFO_BAR(notice_bar_), block.c_str(), GTK_RESPONSE_CANCEL);
     gtk_info_bar_set_message_type(GTK_INFO_BAR(notice_bar_), GTK_MESSAGE_QUESTION);
+    // After the message type, which names the bar after itself ("Question").
+    set_accessible_name(notice_bar_, text);
     gtk_widget_show_all(gtk_info_bar_get_content_area(GTK_INFO_BAR(notice_bar_)));
     gtk_widget_show_all(gtk_info_bar_get_action_area(GTK_INFO_BAR(notice_bar_)));
     gtk_widget_show(notice_bar_);
@@ -302,6 +331,7 @@ void WindowLayout::remove_download_row(GtkWidget* row) {
 
 GtkWidget* WindowLayout::add_download_row() {
     GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+    set_accessible_role(row, ATK_ROLE_LIST_ITEM);
     gtk_container_set_border_width(GTK_CONTAINER(row), 4);
     gtk_box_pack_start(GTK_BOX(downloads_), row, FALSE, FALSE, 0);
     gtk_widget_show(downloads_strip_);

@@ -3,6 +3,8 @@
 #include <string>
 #include <utility>
 
+#include "shell/gtk/accessible_names.hpp"
+
 namespace ventarol::shell::gtk {
 
 namespace {
@@ -19,6 +21,7 @@ WindowQuestion::WindowQuestion(GtkWindow* parent, const QuestionText& text,
         parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
         GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", std::string{text.text}.c_str());
     gtk_window_set_title(GTK_WINDOW(dialog_), std::string{text.title}.c_str());
+    set_accessible_name(dialog_, text.title);  // else it is heard as "Question"
     // Added with their mnemonics; the default answer last, where the desktop puts the default.
     gtk_dialog_add_button(GTK_DIALOG(dialog_), std::string{text.leave}.c_str(), kLeave);
     gtk_dialog_add_button(GTK_DIALOG(dialog_), std::string{text.stay}.c_str(), kStay);
