@@ -95,7 +95,7 @@ EOF
 
 printf 'road=%q site=%q pdf=%q saved_name=%q shown_request=%q\n' "$road" "$work/site" "$pdf" \
     "$saved_name" "$shown_request" >"$work/finished.sh"
-case $road in back | viewer_save) echo "accessibility=1" >>"$work/finished.sh" ;; esac
+case $road in back | viewer_save | print | print_loading) echo "accessibility=1" >>"$work/finished.sh" ;; esac
 cat >>"$work/finished.sh" <<'EOF'
 mkdir -p "$HOME/Downloads" "$SANDBOX_DIR/printing"
 # The program prints to a file in its working folder: one of this run's own, so that roads run
@@ -106,14 +106,12 @@ main() { xdotool search --onlyvisible --name '^Ventarol$' 2>/dev/null | head -n1
 step=start
 at=""
 printing_at=""
-# Chooses the dialog's only printer, "Print to File", at the top of its list, then "Print" at
-# its bottom right.
+# The engine's print dialog, found by its name on the accessibility bus. It fills its list of
+# printers as it starts: its only printer, "Print to File", is chosen once listed, then "Print".
+print_dialog='^(Print|Imprimir)$'
 print_to_file() {
-    sleep 1
-    xdotool mousemove --window "$1" 82 86 click 1
-    sleep 1
-    eval "$(xdotool getwindowgeometry --shell "$1")"
-    xdotool mousemove --window "$1" $((WIDTH - 56)) $((HEIGHT - 30)) click 1
+    accessible select "$print_dialog" 'table cell' 'Print to File' &&
+        accessible press "$print_dialog" 'push button' "$print_dialog"
 }
 finished() {
     case $step in
@@ -121,8 +119,8 @@ finished() {
         grep -qF "$shown_request" "$SANDBOX_ACCESS_LOG" || return 1
         [ -n "$at" ] || at=$SECONDS
         if [ "$road" = print_loading ]; then
-            # The window takes the new document at once; the PDF keeps arriving.
-            sleep 1
+            # The window shows the new document (its notice bar) while the PDF keeps arriving.
+            accessible find '^Ventarol$' 'info bar' '.*PDF.*' || return 1
         elif [ "$road" != viewer_save ] && [ "$road" != back ]; then
             # The viewer takes a moment to lay the document out (the roads that find a button
             # by name wait for it instead).
@@ -162,11 +160,8 @@ finished() {
             (cd "$HOME/Downloads" && ls -A) >"$out/listing"
             ;;
         print | print_loading)
-            local dialog
-            dialog=$(xdotool search --onlyvisible --name '^(Print|Imprimir)$' 2>/dev/null | head -n1)
             # The first press alone: the print dialog comes once the viewer has the document.
-            [ -n "$dialog" ] || return 1
-            print_to_file "$dialog"
+            print_to_file || return 1
             printing_at=$SECONDS
             step=printing
             return 1
@@ -174,17 +169,16 @@ finished() {
         esac
         ;;
     printing)
-        local printed dialog
-        # The dialog fills its list of printers as it starts: a click that came too early is
-        # made again.
-        dialog=$(xdotool search --onlyvisible --name '^(Print|Imprimir)$' 2>/dev/null | head -n1)
-        if [ -n "$dialog" ] && [ $((SECONDS - printing_at)) -ge 4 ]; then
-            print_to_file "$dialog"
+        local printed
+        # "Print" pressed while the dialog still found its printer's settings does nothing: the
+        # dialog stays, and is answered again.
+        if [ $((SECONDS - printing_at)) -ge 4 ] && accessible find "$print_dialog" 'push button' "$print_dialog"; then
+            print_to_file
             printing_at=$SECONDS
         fi
         printed=$(find "$HOME" "$PWD" -maxdepth 1 -name "*.pdf" -newer "$site/$pdf" 2>/dev/null | head -n1)
-        [ -n "$printed" ] && [ -s "$printed" ] || return 1
-        sleep 1
+        # Taken once the file is a whole PDF.
+        [ -n "$printed" ] && pdfinfo "$printed" >/dev/null 2>&1 || return 1
         mv "$printed" "$out/printed.pdf"
         ;;
     esac
