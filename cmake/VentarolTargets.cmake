@@ -35,3 +35,20 @@ function(ventarol_test name)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ARG_TIMEOUT})
 endfunction()
+
+# ventarol_embed(TARGET HEADER NAMESPACE SYMBOL=FILE DEPENDS ... COMMENT text): the bytes of FILE
+# as SYMBOL, a std::array of NAMESPACE in the header HEADER, made at build time under the current
+# folder's generated/ and added to TARGET with that folder on its include path.
+function(ventarol_embed target header namespace symbol_file)
+  cmake_parse_arguments(PARSE_ARGV 4 arg "" "COMMENT" "DEPENDS")
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  set(generated ${CMAKE_CURRENT_BINARY_DIR}/generated)
+  add_custom_command(
+    OUTPUT ${generated}/${header}
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/embed_bytes.py ${generated}/${header}
+            ${namespace} ${symbol_file}
+    DEPENDS ${arg_DEPENDS} ${PROJECT_SOURCE_DIR}/tools/embed_bytes.py
+    COMMENT "${arg_COMMENT}")
+  target_sources(${target} PRIVATE ${generated}/${header})
+  target_include_directories(${target} PRIVATE ${generated})
+endfunction()
