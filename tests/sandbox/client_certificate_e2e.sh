@@ -12,6 +12,12 @@
 #   refused     the site is a server that refuses the certificate in the TLS handshake (it
 #               trusts another authority; nginx stopped): the window names the certificate the
 #               site refused, never "Sem conexão com a internet."; "Tentar de novo" asks again
+#   a3          the same certificate in a PKCS#11 token (softhsm2, made at run time; its key and
+#               certificate paired by ID under different labels), which the question offers
+#               beside the A1 file, with the token's PIN: a wrong PIN is said in the question,
+#               the right one opens the site (the start page's probe of another origin opens
+#               the connection), whose server saw the certificate; the PIN is found nowhere on
+#               disk nor in the output
 #   other_frame the site asks for a certificate but does not require it, and its page holds a
 #               frame of another host that asks too: one question only, for the site; the frame
 #               is sent no certificate
@@ -27,9 +33,11 @@ host=app.ventarol.com.br
 other=outro.example.org
 password='Senha-do-A1 7x!'
 name='EMPRESA EXEMPLO LTDA:12345678000199'
+pin='48213907'
+token_label='Token da empresa'
 
 case $road in
-a1 | cancel | refused) verify=on ;;
+a1 | a3 | cancel | refused) verify=on ;;
 other_frame) verify=optional ;;
 *)
     echo "unknown road: $road" >&2
@@ -53,6 +61,27 @@ mkdir -p "$certs"
         openssl req -x509 -newkey rsa:2048 -nodes -keyout outra-ac.key -out outra-ac.pem \
             -days 2 -subj "/CN=Outra AC"
 ) 2>/dev/null || check "the certificates were made" false
+
+# The A3 token: the A1's key and certificate moved into a software token of its own.
+token=$work/token
+if [ "$road" = a3 ]; then
+    mkdir -p "$token/objects"
+    printf 'directories.tokendir = %s\nobjectstore.backend = file\n' "$token/objects" \
+        >"$token/softhsm2.conf"
+    (
+        export SOFTHSM2_CONF=$token/softhsm2.conf
+        softhsm2-util --init-token --free --label "$token_label" --pin "$pin" \
+            --so-pin 87654321 &&
+            openssl pkcs12 -in "$certs/a1.p12" -nocerts -nodes -passin "pass:$password" |
+            openssl pkcs8 -topk8 -nocrypt -out "$token/key.p8" &&
+            softhsm2-util --import "$token/key.p8" --token "$token_label" --label chave \
+                --id 0a --pin "$pin" &&
+            rm "$token/key.p8" &&
+            GNUTLS_PIN=$pin p11tool --provider /usr/lib/softhsm/libsofthsm2.so --login --write \
+                --load-certificate "$certs/a1.pem" --label certificado --id 0a \
+                "pkcs11:token=${token_label// /%20}"
+    ) >/dev/null 2>&1 || check "the token was made" false
+fi
 
 if [ "$road" = other_frame ]; then
     site_page client_certificate_entrar.html entrar.html \
@@ -79,6 +108,8 @@ chmod +x "$work/bin/with-bus"
 {
     echo "atspi=$here/atspi_tree.py road=$road"
     printf 'a1=%q password=%q\n' "$certs/a1.p12" "$password"
+    printf 'pin=%q name=%q token_label=%q softhsm2_conf=%q\n' "$pin" "$name" "$token_label" \
+        "$token/softhsm2.conf"
 } >"$work/finished.sh"
 printf 'server=%q certs=%q\n' "$here/fixtures/client_certificate_server.py" "$certs" \
     >>"$work/finished.sh"
@@ -91,6 +122,12 @@ if [ "$road" = refused ]; then
     for _ in $(seq 50); do (exec 3<>/dev/tcp/127.0.0.1/443) 2>/dev/null && break; sleep 0.1; done
 fi
 run_with=(dbus-run-session -- with-bus)
+secret=$password
+if [ "$road" = a3 ]; then
+    # The token's module finds its objects where this says.
+    run_with=(env "SOFTHSM2_CONF=$softhsm2_conf" "${run_with[@]}")
+    secret=$pin
+fi
 reported() { grep -q $'^GET\t/report?name='"$1"'&' "$SANDBOX_ACCESS_LOG"; }
 ui() { DBUS_SESSION_BUS_ADDRESS=$(cat "$out/bus") /usr/bin/python3 "$atspi" "$@" 2>/dev/null; }
 asking='pede um certificado digital'
@@ -104,10 +141,14 @@ finished() {
     start)
         ui find "$asking" >"$out/question" || return 1
         questions=1
-        ui set-text '^Arquivo do certificado$' "$a1" || return 1
+        [ "$road" = a3 ] || ui set-text '^Arquivo do certificado$' "$a1" || return 1
         case $road in
         a1) ui set-text '^Senha do certificado$' 'errada' && ui press '^Usar certificado$' &&
             step=wrong ;;
+        a3) ui find '^Arquivo A1 \(\.p12 ou \.pfx\)$' >"$out/a1-offered" &&
+            ui press "^$name \\(token $token_label\\)\$" &&
+            ui set-text '^PIN do token$' '0000' && ui press '^Usar certificado$' &&
+            step=pin_again ;;
         cancel) ui press '^Cancelar$' && step=cancelled ;;
         refused) ui set-text '^Senha do certificado$' "$password" &&
             ui press '^Usar certificado$' && step=refused ;;
@@ -119,6 +160,10 @@ finished() {
         ui find '^Senha incorreta\.$' >"$out/wrong" || return 1
         ui set-text '^Senha do certificado$' "$password" && ui press '^Usar certificado$' &&
             step=answered
+        ;;
+    pin_again)
+        ui find '^PIN incorreto\.$' >"$out/wrong" || return 1
+        ui set-text '^PIN do token$' "$pin" && ui press '^Usar certificado$' && step=answered
         ;;
     answered)
         ! ui find "$asking" >/dev/null || return 1
@@ -132,7 +177,7 @@ finished() {
         [ $((SECONDS - done_at)) -ge 2 ] || return 1
         echo "$questions" >"$out/questions"
         # Where the program and its engine write: the user's folders and the runtime folder.
-        grep -r -a -l -F -- "$password" "$HOME" "$XDG_RUNTIME_DIR" >"$out/password-found" 2>/dev/null
+        grep -r -a -l -F -- "$secret" "$HOME" "$XDG_RUNTIME_DIR" >"$out/password-found" 2>/dev/null
         return 0
         ;;
     cancelled)
@@ -169,6 +214,18 @@ a1)
         test -f "$work/out/password-found" -a ! -s "$work/out/password-found"
     check "nor in the program's output" \
         bash -c '! grep -q -F -- "$1" "$2"' _ "$password" "$work/out/program.log"
+    ;;
+a3)
+    check "the token's certificate was offered beside the A1 file" test -s "$work/out/a1-offered"
+    check "a wrong PIN was said" test -s "$work/out/wrong"
+    check "the site's page loaded" requested /entrar 200
+    check "its server saw the token's certificate ($(report "$host" quem))" \
+        test "$(report "$host" quem)" = "\"SUCCESS CN=$name,O=ICP-Brasil\""
+    check "no second certificate question" test "$(cat "$work/out/questions" 2>/dev/null)" = 1
+    check "the PIN is in no file of the user's ($(cat "$work/out/password-found" 2>/dev/null))" \
+        test -f "$work/out/password-found" -a ! -s "$work/out/password-found"
+    check "nor in the program's output" \
+        bash -c '! grep -q -F -- "$1" "$2"' _ "$pin" "$work/out/program.log"
     ;;
 cancel)
     check "the window said no certificate was sent ($(head -n1 "$work/out/refused" 2>/dev/null))" \

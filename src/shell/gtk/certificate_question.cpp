@@ -14,6 +14,14 @@ constexpr std::string_view kAskStart = "O site ";
 constexpr std::string_view kAskEnd =
     " pede um certificado digital. Escolha o arquivo do seu certificado A1 (.p12 ou .pfx) e "
     "digite a senha dele.";
+constexpr std::string_view kAskTokensEnd =
+    " pede um certificado digital. Escolha um certificado do token e digite o PIN dele, ou "
+    "escolha o arquivo do seu certificado A1 (.p12 ou .pfx) e digite a senha dele.";
+constexpr std::string_view kTokenStart = " (token ";
+constexpr std::string_view kTokenEnd = ")";
+constexpr std::string_view kA1Choice = "Arquivo A1 (.p12 ou .pfx)";
+constexpr std::string_view kPinLabel = "P_IN do token:";
+constexpr std::string_view kPinName = "PIN do token";
 constexpr std::string_view kFileLabel = "_Arquivo do certificado:";
 constexpr std::string_view kFileName = "Arquivo do certificado";
 constexpr std::string_view kBrowse = "_Procurar…";
@@ -121,8 +129,8 @@ std::string certificate_name(GTlsCertificate* certificate) {
 }
 
 CertificateQuestion::CertificateQuestion(GtkWindow* parent, const std::string& host,
-                                         Answered answered)
-    : answered_(std::move(answered)) {
+                                         std::vector<TokenCertificate> tokens, Answered answered)
+    : answered_(std::move(answered)), tokens_(std::move(tokens)) {
     dialog_ = gtk_dialog_new_with_buttons(
         std::string{kTitle}.c_str(), parent,
         static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
@@ -134,14 +142,44 @@ CertificateQuestion::CertificateQuestion(GtkWindow* parent, const std::string& h
     GtkWidget* content = gtk_dialog_get_content_area(GTK_DIALOG(dialog_));
     gtk_container_set_border_width(GTK_CONTAINER(content), 12);
     gtk_box_set_spacing(GTK_BOX(content), 12);
-    const std::string ask = std::string{kAskStart} + host + std::string{kAskEnd};
+    const std::string ask =
+        std::string{kAskStart} + host + std::string{tokens_.empty() ? kAskEnd : kAskTokensEnd};
     GtkWidget* text = gtk_label_new(ask.c_str());
     gtk_label_set_line_wrap(GTK_LABEL(text), TRUE);
     gtk_label_set_max_width_chars(GTK_LABEL(text), 60);
     gtk_label_set_xalign(GTK_LABEL(text), 0);
     gtk_box_pack_start(GTK_BOX(content), text, FALSE, FALSE, 0);
 
+    // The label of a radio button is its accessible name; arrows move within the group.
+    GtkWidget* group = nullptr;
+    for (const auto& token : tokens_) {
+        std::string label = token.name;
+        if (!token.token.empty()) {
+            label += std::string{kTokenStart} + token.token + std::string{kTokenEnd};
+        }
+        group = gtk_radio_button_new_with_label_from_widget(
+            group != nullptr ? GTK_RADIO_BUTTON(group) : nullptr, label.c_str());
+        kind_buttons_.push_back(group);
+        gtk_box_pack_start(GTK_BOX(content), group, FALSE, FALSE, 0);
+    }
+    if (!tokens_.empty()) {
+        pin_grid_ = gtk_grid_new();
+        gtk_grid_set_column_spacing(GTK_GRID(pin_grid_), 6);
+        pin_entry_ = labelled(pin_grid_, 0, kPinLabel, gtk_entry_new());
+        gtk_entry_set_visibility(GTK_ENTRY(pin_entry_), FALSE);
+        gtk_entry_set_input_purpose(GTK_ENTRY(pin_entry_), GTK_INPUT_PURPOSE_PIN);
+        gtk_entry_set_activates_default(GTK_ENTRY(pin_entry_), TRUE);
+        name_for_readers(pin_entry_, kPinName);
+        gtk_box_pack_start(GTK_BOX(content), pin_grid_, FALSE, FALSE, 0);
+        GtkWidget* a1 = gtk_radio_button_new_with_label_from_widget(GTK_RADIO_BUTTON(group),
+                                                                    std::string{kA1Choice}.c_str());
+        kind_buttons_.push_back(a1);
+        gtk_box_pack_start(GTK_BOX(content), a1, FALSE, FALSE, 0);
+        signals_.connect(a1, "toggled", G_CALLBACK(on_kind_toggled), this);
+    }
+
     GtkWidget* grid = gtk_grid_new();
+    file_grid_ = grid;
     gtk_grid_set_row_spacing(GTK_GRID(grid), 6);
     gtk_grid_set_column_spacing(GTK_GRID(grid), 6);
     file_entry_ = labelled(grid, 0, kFileLabel, gtk_entry_new());
@@ -164,7 +202,42 @@ CertificateQuestion::CertificateQuestion(GtkWindow* parent, const std::string& h
     signals_.connect(dialog_, "response", G_CALLBACK(on_response), this);
     gtk_widget_show_all(dialog_);
     gtk_widget_hide(error_label_);
-    gtk_widget_grab_focus(file_entry_);
+    if (tokens_.empty()) {
+        gtk_widget_grab_focus(file_entry_);
+    } else {
+        gtk_widget_set_sensitive(file_grid_, FALSE);
+        gtk_widget_grab_focus(kind_buttons_.front());
+    }
+}
+
+void CertificateQuestion::on_kind_toggled(GtkToggleButton* button, gpointer self) {
+    auto& question = *static_cast<CertificateQuestion*>(self);
+    const bool file = gtk_toggle_button_get_active(button) != FALSE;
+    gtk_widget_set_sensitive(question.file_grid_, file ? TRUE : FALSE);
+    gtk_widget_set_sensitive(question.pin_grid_, file ? FALSE : TRUE);
+    gtk_widget_hide(question.error_label_);
+}
+
+const TokenCertificate* CertificateQuestion::token_chosen() const {
+    for (std::size_t i = 0; i < tokens_.size(); ++i) {
+        if (gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(kind_buttons_[i])) != FALSE) {
+            return &tokens_[i];
+        }
+    }
+    return nullptr;
+}
+
+void CertificateQuestion::use_token(const TokenCertificate& token) {
+    auto unlocked = unlock_token_certificate(token, gtk_entry_get_text(GTK_ENTRY(pin_entry_)));
+    // GTK wipes an entry's text as it replaces it.
+    gtk_entry_set_text(GTK_ENTRY(pin_entry_), "");
+    if (!unlocked) {
+        gtk_label_set_text(GTK_LABEL(error_label_), unlocked.error().text.c_str());
+        gtk_widget_show(error_label_);
+        gtk_widget_grab_focus(pin_entry_);
+        return;
+    }
+    finish(std::move(*unlocked));
 }
 
 CertificateQuestion::~CertificateQuestion() {
@@ -220,7 +293,11 @@ void CertificateQuestion::on_chosen(GtkNativeDialog* chooser, int response, gpoi
 void CertificateQuestion::on_response(GtkDialog*, int response, gpointer self) {
     auto& question = *static_cast<CertificateQuestion*>(self);
     if (response == GTK_RESPONSE_ACCEPT) {
-        question.use_file();
+        if (const TokenCertificate* token = question.token_chosen()) {
+            question.use_token(*token);
+        } else {
+            question.use_file();
+        }
         return;
     }
     question.finish(nullptr);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "shell/gtk/certificate_refused_page.hpp"
+#include "shell/gtk/token_certificates.hpp"
 
 namespace ventarol::shell::gtk {
 
@@ -163,8 +164,14 @@ bool ClientCertificates::from_site(WebKitAuthenticationRequest* request) const {
 
 gboolean ClientCertificates::on_authenticate(WebKitWebView*, WebKitAuthenticationRequest* request,
                                              gpointer self) {
-    if (webkit_authentication_request_get_scheme(request) !=
-        WEBKIT_AUTHENTICATION_SCHEME_CLIENT_CERTIFICATE_REQUESTED) {
+    const auto scheme = webkit_authentication_request_get_scheme(request);
+    // A token certificate goes with its PIN (token_certificates.hpp); the engine asks for one
+    // only when the token no longer takes it, and the handshake then fails.
+    if (scheme == WEBKIT_AUTHENTICATION_SCHEME_CLIENT_CERTIFICATE_PIN_REQUESTED) {
+        webkit_authentication_request_cancel(request);
+        return TRUE;
+    }
+    if (scheme != WEBKIT_AUTHENTICATION_SCHEME_CLIENT_CERTIFICATE_REQUESTED) {
         return FALSE;  // the engine's own handling: sign-in dialogs for HTTP authentication
     }
     auto& certificates = *static_cast<ClientCertificates*>(self);
@@ -189,7 +196,7 @@ gboolean ClientCertificates::on_authenticate(WebKitWebView*, WebKitAuthenticatio
                                           self);
     if (!certificates.question_) {
         certificates.question_ = std::make_unique<CertificateQuestion>(
-            certificates.window_, certificates.site_host_,
+            certificates.window_, certificates.site_host_, token_certificates(),
             [&certificates](GObjectPtr<GTlsCertificate> certificate) {
                 certificates.answered(std::move(certificate));
             });

@@ -5,7 +5,8 @@
 // without a certificate and without a question. The user is asked once
 // (certificate_question.hpp) while requests wait, and every waiting request gets the answer;
 // the certificate chosen is kept for the run, in memory, and answers that host's later requests
-// without asking. When the user cancels, or the site's TLS connection fails once a certificate
+// without asking; a token certificate's with the PIN typed in the question. When the user
+// cancels, or the site's TLS connection fails once a certificate
 // was sent (its server refused it in the handshake), the window shows the program's page saying
 // so, naming the certificate, in place of the start page's "no connection" or an error page; a
 // refused certificate is forgotten, and the host's requests are refused until that page's
