@@ -224,9 +224,10 @@ bool NavigationDecisions::apply(Decision decided, const std::string& uri,
             hooks_.expect_top_frame_download();
             webkit_policy_decision_download(decision);
             return true;
-        case WebAnswer::hand_out:
+        case WebAnswer::hand_out_to_browser:
+        case WebAnswer::hand_out_to_desktop:
             webkit_policy_decision_ignore(decision);
-            hand_out(uri);
+            hand_out(decided.answer, uri);
             return true;
         case WebAnswer::ask_then_hand_out:
             webkit_policy_decision_ignore(decision);
@@ -265,8 +266,9 @@ GtkWidget* NavigationDecisions::on_create(WebKitWebView*, WebKitNavigationAction
             WebKitWebView* view = decisions.hooks_.open_window(action);
             return view != nullptr ? GTK_WIDGET(view) : nullptr;
         }
-        case WebAnswer::hand_out:
-            decisions.hand_out(uri);
+        case WebAnswer::hand_out_to_browser:
+        case WebAnswer::hand_out_to_desktop:
+            decisions.hand_out(decided.answer, uri);
             return nullptr;
         case WebAnswer::ask_then_hand_out:
             decisions.ask_before_handing_out(uri);
@@ -276,13 +278,14 @@ GtkWidget* NavigationDecisions::on_create(WebKitWebView*, WebKitNavigationAction
     }
 }
 
-// A web address goes through the navigation rule's own hand-out; an address of a desktop
-// handler straight to the desktop.
-void NavigationDecisions::hand_out(const std::string& uri) {
-    const auto url = base::Url::parse(uri);
-    if (url && (url->scheme() == "http" || url->scheme() == "https") && refused_) {
-        refused_(*url);
-        return;
+// The browser's address goes through the window's own hand-out of refused addresses (the default
+// browser), the desktop's straight to the desktop.
+void NavigationDecisions::hand_out(WebAnswer to, const std::string& uri) {
+    if (to == WebAnswer::hand_out_to_browser && refused_) {
+        if (const auto url = base::Url::parse(uri)) {
+            refused_(*url);
+            return;
+        }
     }
     platform::open_outside(uri);
 }
@@ -343,8 +346,8 @@ void NavigationDecisions::stopped(const std::string& uri) {
     };
     const Decision decided = decide(request, rules_);
     spend(decided);
-    if (decided.answer == WebAnswer::hand_out) {
-        hand_out(uri);
+    if (decided.answer == WebAnswer::hand_out_to_browser) {
+        hand_out(decided.answer, uri);
     }
 }
 
@@ -433,11 +436,18 @@ gboolean NavigationDecisions::on_print(WebKitWebView*, WebKitPrintOperation*, gp
 }
 
 gboolean NavigationDecisions::on_load_failed(WebKitWebView*, WebKitLoadEvent, const char* uri,
-                                             GError* error, gpointer) {
-    // A stopped or refused navigation keeps the current page in place of an error page.
-    const bool stopped = uri != nullptr && std::string_view{uri}.starts_with(kStoppedUri);
-    return stopped || g_error_matches(error, WEBKIT_POLICY_ERROR,
-                                      WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)
+                                             GError* error, gpointer self) {
+    const WebRequest request{
+        .address = uri != nullptr ? uri : "",
+        .signal = WebSignal::load_failed,
+        .page = {},
+        .interrupted_by_policy =
+            g_error_matches(error, WEBKIT_POLICY_ERROR,
+                            WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) != FALSE,
+    };
+    // ignore: the page stays, in place of the engine's error page.
+    return decide(request, static_cast<NavigationDecisions*>(self)->rules_).answer ==
+                   WebAnswer::ignore
                ? TRUE
                : FALSE;
 }

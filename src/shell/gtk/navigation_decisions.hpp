@@ -6,16 +6,17 @@
 //
 // What each signal becomes, and the answers applied to it:
 // - decide-policy, NAVIGATION_ACTION: `navigation` (a link clicked with Ctrl or the middle button
-//   asks for a window of its own); follow, ignore, guard_top_frame, hand_out, ask_then_hand_out,
-//   open_new_window.
+//   asks for a window of its own); follow, ignore, guard_top_frame, hand_out_to_browser,
+//   hand_out_to_desktop, ask_then_hand_out, open_new_window.
 // - decide-policy, NEW_WINDOW_ACTION: `new_window`; follow (WebKit then emits create), ignore,
-//   hand_out, ask_then_hand_out.
+//   hand_out_to_browser, hand_out_to_desktop, ask_then_hand_out.
 // - create: `create`; open_new_window returns the view of a popup, any other answer none.
 // - decide-policy, RESPONSE: `response` (the top frame's is the main frame's main resource);
-//   follow, ignore, hand_out, download.
+//   follow, ignore, hand_out_to_browser, download.
 // - user-message-received, the extension's report of a stopped request: `top_frame_stopped`;
-//   hand_out or nothing.
-// - load-failed: a stopped request keeps the page, with no error page.
+//   hand_out_to_browser or nothing.
+// - load-failed: `load_failed`; ignore keeps the page (no error page), follow lets the engine
+//   show its error page.
 // - script-dialog (alert, confirm, prompt; beforeunload is the window's) and print: `page_dialog`;
 //   show_dialog lets the engine go on, refuse_dialog answers as a cancelled dialog would,
 //   show_own_dialog shows the message in the program's own dialog (page_message_dialog.hpp).
@@ -98,7 +99,7 @@ class NavigationDecisions {
     // Uses what the answer spends of the user's act.
     void spend(Decision decided);
     bool question_open() const;
-    void hand_out(const std::string& uri);
+    void hand_out(WebAnswer to, const std::string& uri);
     void ask_before_handing_out(const std::string& uri);
     void stopped(const std::string& uri);
 
