@@ -99,14 +99,14 @@ struct NavigationDecisions::Question {
 
 NavigationDecisions::NavigationDecisions(GtkWindow* window, WebKitWebView* view, WebRules rules,
                                          RefusedNavigation refused, PageState& page,
-                                         std::shared_ptr<UserInput> user_input, DecisionHooks hooks)
+                                         std::shared_ptr<RunState> run, DecisionHooks hooks)
     : window_(window),
       view_(view),
       rules_(std::move(rules)),
       refused_(std::move(refused)),
       page_(page),
       hooks_(std::move(hooks)),
-      user_input_(std::move(user_input)) {
+      run_(std::move(run)) {
     signals_.connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
     signals_.connect(view_, "create", G_CALLBACK(on_create), this);
     signals_.connect(view_, "user-message-received", G_CALLBACK(on_user_message), this);
@@ -122,15 +122,9 @@ NavigationDecisions::~NavigationDecisions() = default;
 
 gboolean NavigationDecisions::on_input(GtkWidget*, GdkEvent*, gpointer self) {
     auto& decisions = *static_cast<NavigationDecisions*>(self);
-    decisions.user_input_->unused = true;
+    decisions.run_->acted();
     decisions.page_.acted();
     return FALSE;
-}
-
-void NavigationDecisions::spend(Decision decided) {
-    if (decided.spends == Spends::user_act) {
-        user_input_->unused = false;
-    }
 }
 
 bool NavigationDecisions::question_open() const {
@@ -148,7 +142,7 @@ WebRequest NavigationDecisions::navigation_request(WebKitNavigationAction* actio
         .address = uri,
         .signal = signal,
         .user_gesture = webkit_navigation_action_is_user_gesture(action) != FALSE,
-        .user_input = user_input_->unused,
+        .user_input = run_->unused_act(),
         .user_acted = page_.user_acted,
         .question_open = question_open(),
         .link_in_new_window = signal == WebSignal::navigation && link_in_new_window(action),
@@ -192,7 +186,7 @@ bool NavigationDecisions::decide_policy(WebKitPolicyDecision* decision,
                 .signal = WebSignal::response,
                 .top_frame = top_frame != FALSE,
                 .user_gesture = guarded_gesture.value_or(false),
-                .user_input = user_input_->unused,
+                .user_input = run_->unused_act(),
                 .user_acted = page_.user_acted,
                 .attachment = response_is_attachment(response),
                 .mime_supported = webkit_response_policy_decision_is_mime_type_supported(
@@ -214,7 +208,7 @@ bool NavigationDecisions::decide_policy(WebKitPolicyDecision* decision,
 
 bool NavigationDecisions::apply(Decision decided, const std::string& uri,
                                 WebKitPolicyDecision* decision) {
-    spend(decided);
+    run_->spend(decided);
     switch (decided.answer) {
         case WebAnswer::follow:
         case WebAnswer::guard_top_frame:
@@ -260,7 +254,7 @@ GtkWidget* NavigationDecisions::on_create(WebKitWebView*, WebKitNavigationAction
     const std::string uri = request_uri(webkit_navigation_action_get_request(action));
     const Decision decided =
         decide(decisions.navigation_request(action, WebSignal::create, uri), decisions.rules_);
-    decisions.spend(decided);
+    decisions.run_->spend(decided);
     switch (decided.answer) {
         case WebAnswer::open_new_window: {
             WebKitWebView* view = decisions.hooks_.open_window(action);
@@ -340,12 +334,12 @@ void NavigationDecisions::stopped(const std::string& uri) {
         .address = uri,
         .signal = WebSignal::top_frame_stopped,
         .user_gesture = guarded_.take(uri).value_or(false),
-        .user_input = user_input_->unused,
+        .user_input = run_->unused_act(),
         .user_acted = page_.user_acted,
         .page = {},
     };
     const Decision decided = decide(request, rules_);
-    spend(decided);
+    run_->spend(decided);
     if (decided.answer == WebAnswer::hand_out_to_browser) {
         hand_out(decided.answer, uri);
     }
@@ -370,7 +364,7 @@ void NavigationDecisions::permission(WebKitPermissionRequest* request) {
             .page = {},
             .foreign_frames = page_.foreign_frames,
             .permission = kind,
-            .remembered = hooks_.remembered_permission(kind),
+            .remembered = run_->remembered(kind),
         };
         answers.push_back(decide(asked, rules_).answer);
         if (answers.back() == WebAnswer::ask_permission) {
@@ -398,13 +392,13 @@ WebAnswer NavigationDecisions::page_dialog(PageDialog dialog) {
         WebRequest{
             .address = page_.document,
             .signal = WebSignal::page_dialog,
-            .user_input = user_input_->unused,
+            .user_input = run_->unused_act(),
             .page = page_.document,
             .foreign_frames = page_.foreign_frames,
             .dialog = dialog,
         },
         rules_);
-    spend(decided);
+    run_->spend(decided);
     return decided.answer;
 }
 
