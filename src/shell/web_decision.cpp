@@ -40,9 +40,10 @@ Decision answer(WebAnswer answer) {
 // document's own script, a redirect).
 Decision hand_out_web(const WebRequest& request) {
     if (request.user_input) {
-        return {WebAnswer::hand_out, Spends::user_act};
+        return {WebAnswer::hand_out_to_browser, Spends::user_act};
     }
-    return request.user_gesture || request.user_acted ? kIgnore : answer(WebAnswer::hand_out);
+    return request.user_gesture || request.user_acted ? kIgnore
+                                                      : answer(WebAnswer::hand_out_to_browser);
 }
 
 // An address of a scheme the engine does not show, or nothing when it shows it. A second question
@@ -53,7 +54,8 @@ std::optional<Decision> leave_by_scheme(const base::Url& url, const WebRequest& 
         case SchemeRoute::engine:
             return std::nullopt;
         case SchemeRoute::desktop:
-            return user_acted ? Decision{WebAnswer::hand_out, Spends::user_act} : kIgnore;
+            return user_acted ? Decision{WebAnswer::hand_out_to_desktop, Spends::user_act}
+                              : kIgnore;
         case SchemeRoute::ask:
             if (!user_acted) {
                 return kIgnore;
@@ -162,6 +164,15 @@ Decision page_dialog(const WebRequest& request) {
         Spends::user_act};
 }
 
+// A load the web process stopped (moved to the stopped scheme) or that a policy answer replaced
+// keeps the page shown, with no error page; any other failure shows the engine's.
+Decision load_failed(const WebRequest& request) {
+    const auto colon = request.address.find(':');
+    const bool stopped =
+        colon != std::string_view::npos && request.address.substr(0, colon) == kStoppedScheme;
+    return answer(stopped || request.interrupted_by_policy ? WebAnswer::ignore : WebAnswer::follow);
+}
+
 }  // namespace
 
 bool top_frame_may_show(const base::Url& url, const TopFrameRule& rule) {
@@ -201,6 +212,9 @@ Decision decide(const WebRequest& request, const WebRules& rules) {
     if (request.signal == WebSignal::page_dialog) {
         return page_dialog(request);  // whatever the document's address
     }
+    if (request.signal == WebSignal::load_failed) {
+        return load_failed(request);  // whether the address parses or not
+    }
     // A window asked for without an address (window.open()) starts blank.
     const bool blank_window = request.address.empty() && (request.signal == WebSignal::create ||
                                                           request.signal == WebSignal::new_window);
@@ -236,6 +250,8 @@ Decision decide(const WebRequest& request, const WebRules& rules) {
             return answer(permission(*url, request, rules));
         case WebSignal::page_dialog:
             return page_dialog(request);
+        case WebSignal::load_failed:
+            return load_failed(request);
     }
     return kIgnore;
 }

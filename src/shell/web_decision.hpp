@@ -12,7 +12,8 @@
 // - Which frame a navigation is for is not known when it is asked; an address the top frame may
 //   not show is followed for subframes and stopped in the web process for the top frame
 //   (`guard_top_frame`), which then reports it (`top_frame_stopped`).
-// - An address leaves the program (a browser, a desktop handler) only once per act of the user:
+// - An address leaves the program only once per act of the user, a web address to the default
+//   browser (`hand_out_to_browser`), any other to its desktop handler (`hand_out_to_desktop`):
 //   a navigation that claims a user gesture needs input the window itself received and that no
 //   hand-out has used, and the hand-out uses it (`Decision::spends`). Desktop handlers and the
 //   question about an unknown scheme need both, and only one question is open at a time. A web
@@ -38,6 +39,8 @@
 //   in it the engine cannot say which frame asked, so each needs the user's unused act, which it
 //   uses (after Cancel or Escape nothing more is shown until the user acts again), and a message
 //   is shown in the program's own dialog, which does not name the site's address.
+// - A failed load of the top frame that the program caused (the web process stopped it, or a
+//   policy answer replaced it) keeps the page shown; any other shows the engine's error page.
 
 #include <span>
 #include <string_view>
@@ -57,6 +60,7 @@ enum class WebSignal {
     top_frame_stopped,  // the web process stopped the top frame's request for this address
     permission,         // a document asks for a permission
     page_dialog,        // a document asks for an alert, confirm, prompt, or print()
+    load_failed,        // a load of the top frame failed, before an error page is shown
 };
 
 // What a page's dialog is.
@@ -102,24 +106,28 @@ struct WebRequest {
     Remembered remembered = Remembered::nothing;
     // page_dialog: which; `foreign_frames` and `user_input` say whether it may be shown.
     PageDialog dialog = PageDialog::message;
+    // load_failed: the engine dropped the load because a policy answer replaced it (a download,
+    // an address handed out or ignored).
+    bool interrupted_by_policy = false;
 };
 
 enum class WebAnswer {
-    follow,             // let the engine go on
-    ignore,             // drop it; the page stays as it is
-    guard_top_frame,    // go on, but the web process stops it if it is the top frame's
-    hand_out,           // drop it and hand the address to the desktop (browser or handler)
-    ask_then_hand_out,  // drop it and ask the user whether to hand it out
-    open_new_window,    // drop it and open a window of the program at the address
-    download,           // turn the response into a download
-    keep_download,      // the download goes on
-    refuse_download,    // the download is cancelled; the user is told
-    ask_permission,     // ask the user whether to grant the permission
-    grant_permission,   // grant it without a question
-    refuse_permission,  // refuse it without a question
-    show_dialog,        // the engine shows the page's dialog
-    show_own_dialog,    // the program shows the page's message in a dialog of its own
-    refuse_dialog,      // nothing is shown; the page gets the answer of a cancelled dialog
+    follow,               // let the engine go on (load_failed: it shows its error page)
+    ignore,               // drop it; the page stays as it is
+    guard_top_frame,      // go on, but the web process stops it if it is the top frame's
+    hand_out_to_browser,  // drop it and hand the web address to the default browser
+    hand_out_to_desktop,  // drop it and hand the address to the desktop's handler of its scheme
+    ask_then_hand_out,    // drop it and ask the user whether to hand it to the desktop
+    open_new_window,      // drop it and open a window of the program at the address
+    download,             // turn the response into a download
+    keep_download,        // the download goes on
+    refuse_download,      // the download is cancelled; the user is told
+    ask_permission,       // ask the user whether to grant the permission
+    grant_permission,     // grant it without a question
+    refuse_permission,    // refuse it without a question
+    show_dialog,          // the engine shows the page's dialog
+    show_own_dialog,      // the program shows the page's message in a dialog of its own
+    refuse_dialog,        // nothing is shown; the page gets the answer of a cancelled dialog
 };
 
 // What an answer uses of the user's act: a hand-out or a question takes it, so that the next one

@@ -33,51 +33,58 @@ base::Url parse(const std::string& text) {
 }
 
 // The decision's answers with the program's own rule: for a navigation of some frame (no act of
-// the user behind it), and for the web process's report that it stopped the top frame's request.
+// the user behind it), for the web process's report that it stopped the top frame's request, and
+// for a window the page opens on the user's click (which names where an address leaves to: the
+// browser or the desktop's handler).
 struct Case {
     const char* input;
     WebAnswer navigation;
     WebAnswer stopped;
+    WebAnswer window_on_click;
 };
 
 TEST(NavigationPolicyTest, TheProgramsRuleDecidesEveryAddress) {
     using enum WebAnswer;
     const std::vector<Case> cases = {
         // The site host, both web schemes, any port, path, query and fragment.
-        {"https://app.ventarol.com.br:8443/painel/contas?mes=3&ano=2024#saldo", follow, ignore},
-        {"https://app.ventarol.com.br/entrar", follow, ignore},
-        {"http://app.ventarol.com.br/", follow, ignore},
+        {"https://app.ventarol.com.br:8443/painel/contas?mes=3&ano=2024#saldo", follow, ignore,
+         open_new_window},
+        {"https://app.ventarol.com.br/entrar", follow, ignore, open_new_window},
+        {"http://app.ventarol.com.br/", follow, ignore, open_new_window},
         // The parser lowers capitals in the host.
-        {"https://APP.Ventarol.COM.BR/Entrar", follow, ignore},
+        {"https://APP.Ventarol.COM.BR/Entrar", follow, ignore, open_new_window},
         // The packaged pages, under the program's own scheme and host only.
-        {"ventarol://localhost/index.html", follow, ignore},
-        {"ventarol://outro/index.html", guard_top_frame, ignore},
-        {"https://localhost/index.html", guard_top_frame, hand_out},
-        {"http://localhost:8080/", guard_top_frame, hand_out},
+        {"ventarol://localhost/index.html", follow, ignore, open_new_window},
+        {"ventarol://outro/index.html", guard_top_frame, ignore, ignore},
+        {"https://localhost/index.html", guard_top_frame, hand_out_to_browser, hand_out_to_browser},
+        {"http://localhost:8080/", guard_top_frame, hand_out_to_browser, hand_out_to_browser},
         // A label in front, a label after, a trailing dot: other hosts.
-        {"https://www.app.ventarol.com.br/", guard_top_frame, hand_out},
-        {"https://app.ventarol.com.br.example.org/", guard_top_frame, hand_out},
-        {"https://app.ventarol.com.br./", guard_top_frame, hand_out},
-        {"https://ventarol.com.br/", guard_top_frame, hand_out},
-        {"http://127.0.0.1/", guard_top_frame, hand_out},
-        {"https://bücher.example/", guard_top_frame, hand_out},
+        {"https://www.app.ventarol.com.br/", guard_top_frame, hand_out_to_browser,
+         hand_out_to_browser},
+        {"https://app.ventarol.com.br.example.org/", guard_top_frame, hand_out_to_browser,
+         hand_out_to_browser},
+        {"https://app.ventarol.com.br./", guard_top_frame, hand_out_to_browser,
+         hand_out_to_browser},
+        {"https://ventarol.com.br/", guard_top_frame, hand_out_to_browser, hand_out_to_browser},
+        {"http://127.0.0.1/", guard_top_frame, hand_out_to_browser, hand_out_to_browser},
+        {"https://bücher.example/", guard_top_frame, hand_out_to_browser, hand_out_to_browser},
         // A special URL written without slashes still gets its host.
-        {"https:example.org/x", guard_top_frame, hand_out},
+        {"https:example.org/x", guard_top_frame, hand_out_to_browser, hand_out_to_browser},
         // Blobs count by the origin that made them.
-        {"blob:https://app.ventarol.com.br/5f1c2a", follow, ignore},
-        {"blob:https://example.org/5f1c2a", guard_top_frame, ignore},
+        {"blob:https://app.ventarol.com.br/5f1c2a", follow, ignore, open_new_window},
+        {"blob:https://example.org/5f1c2a", guard_top_frame, ignore, ignore},
         // What subframes may show but the top frame may not.
-        {"about:blank", guard_top_frame, ignore},
-        {"data:text/html,<p>oi</p>", guard_top_frame, ignore},
-        {"javascript:window.open('https://example.org')", guard_top_frame, ignore},
+        {"about:blank", guard_top_frame, ignore, open_new_window},
+        {"data:text/html,<p>oi</p>", guard_top_frame, ignore, ignore},
+        {"javascript:window.open('https://example.org')", guard_top_frame, ignore, ignore},
         // Desktop handlers and unknown schemes need an act of the user; file: never opens.
-        {"mailto:contato@example.org", ignore, ignore},
-        {"tel:+5511999990000", ignore, ignore},
-        {"ftp://example.org/f", ignore, ignore},
-        {"file:///etc/passwd", ignore, ignore},
+        {"mailto:contato@example.org", ignore, ignore, hand_out_to_desktop},
+        {"tel:+5511999990000", ignore, ignore, hand_out_to_desktop},
+        {"ftp://example.org/f", ignore, ignore, ask_then_hand_out},
+        {"file:///etc/passwd", ignore, ignore, ignore},
     };
     const shell::WebRules rules{.top_frame = top_frame_rule(kSiteHost), .downloads_from = {}};
-    for (const auto& [input, navigation, stopped] : cases) {
+    for (const auto& [input, navigation, stopped, window_on_click] : cases) {
         SCOPED_TRACE(input);
         EXPECT_EQ(
             shell::decide({.address = input, .signal = WebSignal::navigation, .page = {}}, rules)
@@ -87,6 +94,14 @@ TEST(NavigationPolicyTest, TheProgramsRuleDecidesEveryAddress) {
                       {.address = input, .signal = WebSignal::top_frame_stopped, .page = {}}, rules)
                       .answer,
                   stopped);
+        EXPECT_EQ(shell::decide({.address = input,
+                                 .signal = WebSignal::create,
+                                 .user_gesture = true,
+                                 .user_input = true,
+                                 .page = {}},
+                                rules)
+                      .answer,
+                  window_on_click);
     }
 }
 

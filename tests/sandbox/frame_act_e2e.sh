@@ -5,6 +5,12 @@
 #   back_forward   the user follows a site link and comes back with Alt+Left; the page comes back
 #                  from the back/forward cache, and the frame, seeing itself restored, saves a
 #                  data: file: nothing is saved
+#   back_forward_clipboard  the same round trip, after the site's other page read the clipboard
+#                  on a click with the program's "Permitir" (pressed through AT-SPI): the restored
+#                  frame reads the clipboard at once and again on the user's click in it, and both
+#                  reads fail without a question
+#   back_forward_question  the same reads with nothing answered before: no question is shown
+#                  (none is found on the accessibility bus from the restore to the end)
 #   timer_flood    after one click in the frame, its timer sends the top window to an address of a
 #                  third host every 400 ms, eight times: xdg-open starts at most once, and the
 #                  third host sees no request
@@ -28,13 +34,20 @@ source "$(dirname "$(readlink -f "$0")")/e2e_lib.sh"
 host=app.ventarol.com.br
 other=outro.example.org
 third=terceiro.example.org
+clip_text="Código de barras 34191.79001 01043.510047 91020.150008 1 23450000012345"
 
 save_data() {
     printf 'const link = document.createElement("a"); link.href = "data:application/octet-stream,%s";
 link.download = "%s"; document.body.appendChild(link); link.click();' "$1" "$2"
 }
+# Reads the clipboard and reports the text, or the error's name, as NAME.
+read_clipboard() {
+    printf 'navigator.clipboard.readText().then((text) => text, (error) => error.name).then((outcome) =>
+  fetch("/report?name=%s&outcome=" + encodeURIComponent(JSON.stringify(outcome)), { cache: "no-store" }));' "$1"
+}
 at_once=""
 on_click=""
+outra_click=""
 case $road in
 back_forward)
     at_once="window.addEventListener('pageshow', (event) => {
@@ -42,6 +55,14 @@ back_forward)
   report('restaurado');
   $(save_data roubado roubado.txt)
 });" ;;
+back_forward_clipboard | back_forward_question)
+    [ "$road" = back_forward_question ] || outra_click=$(read_clipboard leitura)
+    at_once="window.addEventListener('pageshow', (event) => {
+  if (!event.persisted) return;
+  report('restaurado');
+  $(read_clipboard leitura-restaurado)
+});"
+    on_click=$(read_clipboard leitura-clique) ;;
 timer_flood)
     on_click="let n = 0;
 const timer = setInterval(() => {
@@ -72,7 +93,7 @@ frame_prompt)
     ;;
 esac
 site_page frame_act_entrar.html entrar.html OTHER="$other"
-site_page frame_act_outra.html outra.html
+site_page frame_act_outra.html outra.html ON_CLICK="$outra_click"
 site_page frame_attack_quadro.html quadro.html AT_ONCE="$at_once" ON_CLICK="$on_click"
 
 cat >"$work/server.conf" <<'EOF'
@@ -80,11 +101,30 @@ location ~ ^/(entrar|quadro|outra)$ { default_type text/html; try_files /$1.html
 location = /report { return 204; }
 EOF
 
+# The clipboard roads run the program with the display's clipboard holding a text.
+cat >"$work/bin/with-clipboard" <<EOF
+#!/bin/bash
+/usr/bin/python3 "$here/fixtures/permission_area.py" "$clip_text" "$work/out/clipboard-held" &
+for _ in \$(seq 100); do
+    [ -f "$work/out/clipboard-held" ] && break
+    sleep 0.1
+done
+exec "\$@"
+EOF
+chmod +x "$work/bin/with-clipboard"
+
 # Inside: once the frame is ready, the road's act; done a few seconds after its last step,
-# keeping what the download folder then holds.
-echo "road=$road" >"$work/finished.sh"
+# keeping what the download folder then holds. The clipboard roads find the question on the
+# accessibility bus.
+case $road in
+back_forward_*) echo "road=$road accessibility=1" ;;
+*) echo "road=$road" ;;
+esac >"$work/finished.sh"
 cat >>"$work/finished.sh" <<'EOF'
 mkdir -p "$HOME/Downloads"
+case $road in back_forward_*) run_with=(with-clipboard) ;; esac
+# The question bar, named by its text.
+question() { accessible find '^Ventarol$' 'info bar' '.* quer ler a área de transferência\.'; }
 reported() { grep -q $'^GET\t/report?name='"$1"'\b' "$SANDBOX_ACCESS_LOG"; }
 main_window() { xdotool search --onlyvisible --name '^Ventarol$' 2>/dev/null | head -n1; }
 print_dialog() { xdotool search --onlyvisible --name '^(Print|Imprimir)$' 2>/dev/null | head -n1; }
@@ -105,6 +145,32 @@ finished() {
         xdotool key alt+Left && step=back
         return 1 ;;
     back_forward:back) reported restaurado || return 1 ;;
+    back_forward_*:)
+        xdotool mousemove --window "$(main_window)" 300 75 click 1 && step=left
+        return 1 ;;
+    back_forward_clipboard:left)
+        reported outra || return 1
+        xdotool mousemove --window "$(main_window)" 300 300 click 1 && step=asking
+        return 1 ;;
+    back_forward_clipboard:asking)
+        question || return 1
+        : >"$out/asked"
+        accessible press '^Ventarol$' 'push button' 'Permitir' && step=allowed
+        return 1 ;;
+    back_forward_clipboard:allowed | back_forward_question:left)
+        reported outra && { [ "$road" = back_forward_question ] || reported leitura; } || return 1
+        xdotool key alt+Left && step=back
+        return 1 ;;
+    back_forward_*:back | back_forward_*:clicked)
+        # From the restore on, no question may show.
+        ! question || : >"$out/asked-after-restore"
+        if [ "$step" = back ]; then
+            reported restaurado && reported leitura-restaurado || return 1
+            xdotool mousemove --window "$(main_window)" 300 350 click 1 && step=clicked
+            return 1
+        fi
+        # A question left open would hold the frame's read.
+        reported leitura-clique || [ -f "$out/asked-after-restore" ] || return 1 ;;
     timer_flood:)
         xdotool mousemove --window "$(main_window)" 300 350 click 1 && step=clicked
         return 1 ;;
@@ -157,11 +223,27 @@ run_program "$program" --site-host "$host" --extra-host "$other" --extra-host "$
 handed_out() { compgen -G "$work/out/opened.*" | wc -l; }
 check "nothing was saved" test -f "$work/out/listing" -a ! -s "$work/out/listing"
 case $road in
-back_forward)
+back_forward | back_forward_clipboard | back_forward_question)
     check "the page came back from the back/forward cache" \
         awk -F'\t' -v other="$other" '$1 == other && $2 == "restaurado" { found = 1 } END { exit !found }' \
         <(reports)
     check "the sign-in page was loaded once" test "$(requests /entrar | wc -l)" -eq 1
+    ;;&
+back_forward_clipboard | back_forward_question)
+    if [ "$road" = back_forward_clipboard ]; then
+        check "the site's other page asked" test -f "$work/out/asked"
+        check "and after Permitir read the clipboard's text" \
+            test "$(report "$host" leitura)" = "\"$clip_text\""
+    fi
+    read_failed() {
+        case $1 in '"NotAllowedError"' | '"AbortError"' | '"SecurityError"') return 0 ;; esac
+        return 1
+    }
+    check "the restored frame's read failed ($(report "$other" leitura-restaurado))" \
+        read_failed "$(report "$other" leitura-restaurado)"
+    check "as did its read on the user's click ($(report "$other" leitura-clique))" \
+        read_failed "$(report "$other" leitura-clique)"
+    check "no question was shown after the restore" test ! -f "$work/out/asked-after-restore"
     ;;
 timer_flood)
     check "xdg-open started at most once ($(handed_out))" test "$(handed_out)" -le 1

@@ -73,6 +73,11 @@ WebRequest on_page(WebRequest request, std::string_view page) {
     return request;
 }
 
+WebRequest interrupted_by_policy(WebRequest request) {
+    request.interrupted_by_policy = true;
+    return request;
+}
+
 struct Case {
     std::string name;
     WebRequest request;
@@ -98,7 +103,8 @@ TEST(WebDecision, AnswersEveryRoadOfTheMainWindow) {
         {"data: (frames may, the top frame may not)", request(navigation, "data:text/html,x"),
          guard_top_frame},
         {"an address no parser reads", request(navigation, "https://exa mple/"), follow},
-        {"mailto: after a click", request(navigation, "mailto:a@b.br", Act::click), hand_out},
+        {"mailto: after a click", request(navigation, "mailto:a@b.br", Act::click),
+         hand_out_to_desktop},
         {"mailto: without a click", request(navigation, "mailto:a@b.br"), ignore},
         {"mailto: again on one click", request(navigation, "mailto:a@b.br", Act::used_click),
          ignore},
@@ -114,17 +120,19 @@ TEST(WebDecision, AnswersEveryRoadOfTheMainWindow) {
          with_new_window_link(request(navigation, "https://app.ventarol.com.br/a", Act::click)),
          open_new_window},
         {"Ctrl+click to a refused host",
-         with_new_window_link(request(navigation, "https://outro.example/", Act::click)), hand_out},
+         with_new_window_link(request(navigation, "https://outro.example/", Act::click)),
+         hand_out_to_browser},
         {"Ctrl+click to a refused host, input used",
          with_new_window_link(request(navigation, "https://outro.example/", Act::used_click)),
          ignore},
         {"Ctrl+click to mailto:",
-         with_new_window_link(request(navigation, "mailto:a@b.br", Act::click)), hand_out},
+         with_new_window_link(request(navigation, "mailto:a@b.br", Act::click)),
+         hand_out_to_desktop},
 
         // New windows: a link with a target, then the window itself.
         {"target=_blank to the site", request(new_window, "https://app.ventarol.com.br/b"), follow},
         {"target=_blank elsewhere after a click",
-         request(new_window, "https://outro.example/", Act::click), hand_out},
+         request(new_window, "https://outro.example/", Act::click), hand_out_to_browser},
         {"target=_blank elsewhere, input used",
          request(new_window, "https://outro.example/", Act::used_click), ignore},
         {"target=_blank to data:", request(new_window, "data:text/html,x", Act::click), ignore},
@@ -132,7 +140,8 @@ TEST(WebDecision, AnswersEveryRoadOfTheMainWindow) {
         {"window.open() without an address", request(create, "", Act::click), open_new_window},
         {"window.open to the site", request(create, "https://app.ventarol.com.br/c", Act::click),
          open_new_window},
-        {"window.open elsewhere", request(create, "https://outro.example/", Act::click), hand_out},
+        {"window.open elsewhere", request(create, "https://outro.example/", Act::click),
+         hand_out_to_browser},
         {"window.open of the site's blob", request(create, site_blob, Act::click), open_new_window},
         {"window.open of another host's blob", request(create, evil_blob, Act::click), ignore},
         {"window.open of mailto: without a click", request(create, "mailto:a@b.br"), ignore},
@@ -147,7 +156,7 @@ TEST(WebDecision, AnswersEveryRoadOfTheMainWindow) {
          in_top_frame(unsupported(request(response, "https://app.ventarol.com.br/x.zip"))),
          download},
         {"a redirect elsewhere reaches the top frame",
-         in_top_frame(request(response, "http://outro.example/")), hand_out},
+         in_top_frame(request(response, "http://outro.example/")), hand_out_to_browser},
         {"another host's blob in the top frame", in_top_frame(request(response, evil_blob)),
          ignore},
         {"data: in the top frame", in_top_frame(request(response, "data:text/html,<p>x")), ignore},
@@ -195,16 +204,25 @@ TEST(WebDecision, AnswersEveryRoadOfTheMainWindow) {
          refuse_download},
 
         // The web process stopped the top frame's request.
-        {"a redirect elsewhere", request(top_frame_stopped, "https://outro.example/"), hand_out},
+        {"a redirect elsewhere", request(top_frame_stopped, "https://outro.example/"),
+         hand_out_to_browser},
         {"a plain-http redirect elsewhere", request(top_frame_stopped, "http://outro.example/"),
-         hand_out},
+         hand_out_to_browser},
         {"a click elsewhere", request(top_frame_stopped, "https://outro.example/", Act::click),
-         hand_out},
+         hand_out_to_browser},
         {"another gesture on one click",
          request(top_frame_stopped, "https://outro.example/", Act::used_click), ignore},
         {"an address the top frame may show",
          request(top_frame_stopped, "https://app.ventarol.com.br/"), ignore},
         {"not a web address", request(top_frame_stopped, "data:,x"), ignore},
+
+        // A load of the top frame failed: the page stays when the program caused it.
+        {"a load the web process stopped", request(load_failed, "ventarol-stopped:"), ignore},
+        {"a load a download replaced",
+         interrupted_by_policy(request(load_failed, "https://app.ventarol.com.br/extrato.pdf")),
+         ignore},
+        {"the site unreachable: the engine's error page", request(load_failed, kSitePage), follow},
+        {"a failure without an address", request(load_failed, ""), follow},
     };
     const auto rules = main_window_rules();
     for (const auto& [name, request, answer] : cases) {
@@ -221,9 +239,9 @@ TEST(WebDecision, AnEmptyRuleShowsNothingInTheTopFrameAndDownloadsNothing) {
         decide(request(WebSignal::navigation, "ventarol://localhost/index.html"), none).answer,
         WebAnswer::guard_top_frame);
     EXPECT_EQ(decide(in_top_frame(request(WebSignal::response, kSitePage)), none).answer,
-              WebAnswer::hand_out);
+              WebAnswer::hand_out_to_browser);
     EXPECT_EQ(decide(request(WebSignal::create, "https://outro.example/", Act::click), none).answer,
-              WebAnswer::hand_out);
+              WebAnswer::hand_out_to_browser);
     EXPECT_EQ(
         decide(in_top_frame(request(WebSignal::download_started, "https://outro.example/a")), none)
             .answer,
@@ -253,23 +271,23 @@ TEST(WebDecision, SaysWhatItSpendsOfTheUsersAct) {
     const std::vector<SpendCase> cases = {
         {"a click to a desktop handler",
          request(navigation, "mailto:a@b.br", Act::click),
-         {hand_out, user_act}},
+         {hand_out_to_desktop, user_act}},
         {"a click elsewhere, stopped",
          request(top_frame_stopped, elsewhere, Act::click),
-         {hand_out, user_act}},
+         {hand_out_to_browser, user_act}},
         {"a window elsewhere on a click",
          request(create, elsewhere, Act::click),
-         {hand_out, user_act}},
+         {hand_out_to_browser, user_act}},
         {"no gesture claimed, the click unused",
          after_acting(in_top_frame(
              WebRequest{.address = elsewhere, .signal = response, .user_input = true, .page = {}})),
-         {hand_out, user_act}},
+         {hand_out_to_browser, user_act}},
         {"no gesture claimed, the click used",
          after_acting(request(top_frame_stopped, elsewhere)),
          {ignore, nothing}},
         {"the top page's own script before the user acted",
          request(top_frame_stopped, elsewhere),
-         {hand_out, nothing}},
+         {hand_out_to_browser, nothing}},
         {"the question on a click",
          request(navigation, "zoommtg:join?x=1", Act::click),
          {ask_then_hand_out, user_act}},
@@ -382,7 +400,7 @@ TEST(WebDecision, OneClickHandsOutOneAddressWhateverATimerDoes) {
         if (decided.spends == Spends::user_act) {
             input = false;
         }
-        handed_out += decided.answer == WebAnswer::hand_out ? 1 : 0;
+        handed_out += decided.answer == WebAnswer::hand_out_to_browser ? 1 : 0;
     }
     EXPECT_EQ(handed_out, 1);
 }

@@ -99,14 +99,14 @@ struct NavigationDecisions::Question {
 
 NavigationDecisions::NavigationDecisions(GtkWindow* window, WebKitWebView* view, WebRules rules,
                                          RefusedNavigation refused, PageState& page,
-                                         std::shared_ptr<UserInput> user_input, DecisionHooks hooks)
+                                         std::shared_ptr<RunState> run, DecisionHooks hooks)
     : window_(window),
       view_(view),
       rules_(std::move(rules)),
       refused_(std::move(refused)),
       page_(page),
       hooks_(std::move(hooks)),
-      user_input_(std::move(user_input)) {
+      run_(std::move(run)) {
     signals_.connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
     signals_.connect(view_, "create", G_CALLBACK(on_create), this);
     signals_.connect(view_, "user-message-received", G_CALLBACK(on_user_message), this);
@@ -122,15 +122,9 @@ NavigationDecisions::~NavigationDecisions() = default;
 
 gboolean NavigationDecisions::on_input(GtkWidget*, GdkEvent*, gpointer self) {
     auto& decisions = *static_cast<NavigationDecisions*>(self);
-    decisions.user_input_->unused = true;
+    decisions.run_->acted();
     decisions.page_.acted();
     return FALSE;
-}
-
-void NavigationDecisions::spend(Decision decided) {
-    if (decided.spends == Spends::user_act) {
-        user_input_->unused = false;
-    }
 }
 
 bool NavigationDecisions::question_open() const {
@@ -148,7 +142,7 @@ WebRequest NavigationDecisions::navigation_request(WebKitNavigationAction* actio
         .address = uri,
         .signal = signal,
         .user_gesture = webkit_navigation_action_is_user_gesture(action) != FALSE,
-        .user_input = user_input_->unused,
+        .user_input = run_->unused_act(),
         .user_acted = page_.user_acted,
         .question_open = question_open(),
         .link_in_new_window = signal == WebSignal::navigation && link_in_new_window(action),
@@ -192,7 +186,7 @@ bool NavigationDecisions::decide_policy(WebKitPolicyDecision* decision,
                 .signal = WebSignal::response,
                 .top_frame = top_frame != FALSE,
                 .user_gesture = guarded_gesture.value_or(false),
-                .user_input = user_input_->unused,
+                .user_input = run_->unused_act(),
                 .user_acted = page_.user_acted,
                 .attachment = response_is_attachment(response),
                 .mime_supported = webkit_response_policy_decision_is_mime_type_supported(
@@ -214,7 +208,7 @@ bool NavigationDecisions::decide_policy(WebKitPolicyDecision* decision,
 
 bool NavigationDecisions::apply(Decision decided, const std::string& uri,
                                 WebKitPolicyDecision* decision) {
-    spend(decided);
+    run_->spend(decided);
     switch (decided.answer) {
         case WebAnswer::follow:
         case WebAnswer::guard_top_frame:
@@ -224,9 +218,10 @@ bool NavigationDecisions::apply(Decision decided, const std::string& uri,
             hooks_.expect_top_frame_download();
             webkit_policy_decision_download(decision);
             return true;
-        case WebAnswer::hand_out:
+        case WebAnswer::hand_out_to_browser:
+        case WebAnswer::hand_out_to_desktop:
             webkit_policy_decision_ignore(decision);
-            hand_out(uri);
+            hand_out(decided.answer, uri);
             return true;
         case WebAnswer::ask_then_hand_out:
             webkit_policy_decision_ignore(decision);
@@ -259,14 +254,15 @@ GtkWidget* NavigationDecisions::on_create(WebKitWebView*, WebKitNavigationAction
     const std::string uri = request_uri(webkit_navigation_action_get_request(action));
     const Decision decided =
         decide(decisions.navigation_request(action, WebSignal::create, uri), decisions.rules_);
-    decisions.spend(decided);
+    decisions.run_->spend(decided);
     switch (decided.answer) {
         case WebAnswer::open_new_window: {
             WebKitWebView* view = decisions.hooks_.open_window(action);
             return view != nullptr ? GTK_WIDGET(view) : nullptr;
         }
-        case WebAnswer::hand_out:
-            decisions.hand_out(uri);
+        case WebAnswer::hand_out_to_browser:
+        case WebAnswer::hand_out_to_desktop:
+            decisions.hand_out(decided.answer, uri);
             return nullptr;
         case WebAnswer::ask_then_hand_out:
             decisions.ask_before_handing_out(uri);
@@ -276,13 +272,14 @@ GtkWidget* NavigationDecisions::on_create(WebKitWebView*, WebKitNavigationAction
     }
 }
 
-// A web address goes through the navigation rule's own hand-out; an address of a desktop
-// handler straight to the desktop.
-void NavigationDecisions::hand_out(const std::string& uri) {
-    const auto url = base::Url::parse(uri);
-    if (url && (url->scheme() == "http" || url->scheme() == "https") && refused_) {
-        refused_(*url);
-        return;
+// The browser's address goes through the window's own hand-out of refused addresses (the default
+// browser), the desktop's straight to the desktop.
+void NavigationDecisions::hand_out(WebAnswer to, const std::string& uri) {
+    if (to == WebAnswer::hand_out_to_browser && refused_) {
+        if (const auto url = base::Url::parse(uri)) {
+            refused_(*url);
+            return;
+        }
     }
     platform::open_outside(uri);
 }
@@ -337,14 +334,14 @@ void NavigationDecisions::stopped(const std::string& uri) {
         .address = uri,
         .signal = WebSignal::top_frame_stopped,
         .user_gesture = guarded_.take(uri).value_or(false),
-        .user_input = user_input_->unused,
+        .user_input = run_->unused_act(),
         .user_acted = page_.user_acted,
         .page = {},
     };
     const Decision decided = decide(request, rules_);
-    spend(decided);
-    if (decided.answer == WebAnswer::hand_out) {
-        hand_out(uri);
+    run_->spend(decided);
+    if (decided.answer == WebAnswer::hand_out_to_browser) {
+        hand_out(decided.answer, uri);
     }
 }
 
@@ -367,7 +364,7 @@ void NavigationDecisions::permission(WebKitPermissionRequest* request) {
             .page = {},
             .foreign_frames = page_.foreign_frames,
             .permission = kind,
-            .remembered = hooks_.remembered_permission(kind),
+            .remembered = run_->remembered(kind),
         };
         answers.push_back(decide(asked, rules_).answer);
         if (answers.back() == WebAnswer::ask_permission) {
@@ -395,13 +392,13 @@ WebAnswer NavigationDecisions::page_dialog(PageDialog dialog) {
         WebRequest{
             .address = page_.document,
             .signal = WebSignal::page_dialog,
-            .user_input = user_input_->unused,
+            .user_input = run_->unused_act(),
             .page = page_.document,
             .foreign_frames = page_.foreign_frames,
             .dialog = dialog,
         },
         rules_);
-    spend(decided);
+    run_->spend(decided);
     return decided.answer;
 }
 
@@ -433,11 +430,18 @@ gboolean NavigationDecisions::on_print(WebKitWebView*, WebKitPrintOperation*, gp
 }
 
 gboolean NavigationDecisions::on_load_failed(WebKitWebView*, WebKitLoadEvent, const char* uri,
-                                             GError* error, gpointer) {
-    // A stopped or refused navigation keeps the current page in place of an error page.
-    const bool stopped = uri != nullptr && std::string_view{uri}.starts_with(kStoppedUri);
-    return stopped || g_error_matches(error, WEBKIT_POLICY_ERROR,
-                                      WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)
+                                             GError* error, gpointer self) {
+    const WebRequest request{
+        .address = uri != nullptr ? uri : "",
+        .signal = WebSignal::load_failed,
+        .page = {},
+        .interrupted_by_policy =
+            g_error_matches(error, WEBKIT_POLICY_ERROR,
+                            WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) != FALSE,
+    };
+    // ignore: the page stays, in place of the engine's error page.
+    return decide(request, static_cast<NavigationDecisions*>(self)->rules_).answer ==
+                   WebAnswer::ignore
                ? TRUE
                : FALSE;
 }

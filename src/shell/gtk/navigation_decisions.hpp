@@ -6,16 +6,17 @@
 //
 // What each signal becomes, and the answers applied to it:
 // - decide-policy, NAVIGATION_ACTION: `navigation` (a link clicked with Ctrl or the middle button
-//   asks for a window of its own); follow, ignore, guard_top_frame, hand_out, ask_then_hand_out,
-//   open_new_window.
+//   asks for a window of its own); follow, ignore, guard_top_frame, hand_out_to_browser,
+//   hand_out_to_desktop, ask_then_hand_out, open_new_window.
 // - decide-policy, NEW_WINDOW_ACTION: `new_window`; follow (WebKit then emits create), ignore,
-//   hand_out, ask_then_hand_out.
+//   hand_out_to_browser, hand_out_to_desktop, ask_then_hand_out.
 // - create: `create`; open_new_window returns the view of a popup, any other answer none.
 // - decide-policy, RESPONSE: `response` (the top frame's is the main frame's main resource);
-//   follow, ignore, hand_out, download.
+//   follow, ignore, hand_out_to_browser, download.
 // - user-message-received, the extension's report of a stopped request: `top_frame_stopped`;
-//   hand_out or nothing.
-// - load-failed: a stopped request keeps the page, with no error page.
+//   hand_out_to_browser or nothing.
+// - load-failed: `load_failed`; ignore keeps the page (no error page), follow lets the engine
+//   show its error page.
 // - script-dialog (alert, confirm, prompt; beforeunload is the window's) and print: `page_dialog`;
 //   show_dialog lets the engine go on, refuse_dialog answers as a cancelled dialog would,
 //   show_own_dialog shows the message in the program's own dialog (page_message_dialog.hpp).
@@ -28,9 +29,10 @@
 //
 // Downloads come to the window from the web context (web_context.cpp) and are judged by the same
 // decision (WebSignal::download_started). The user's input (a button or key press the view
-// received) is what a hand-out may use once: the decision says what it spends, and `apply` spends
-// it. The page's state (shell/page_state.hpp) is the window's; this file feeds it what the policy
-// signals say of the page's documents and frames, and the user's input.
+// received, kept in the run's state, shell/run_state.hpp) is what a hand-out may use once: the
+// decision says what it spends, and it is spent as said. The page's state (shell/page_state.hpp) is
+// the window's; this file feeds it what the policy signals say of the page's documents and frames,
+// and the user's input.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -44,16 +46,10 @@
 #include "shell/gtk/navigation_guard.hpp"
 #include "shell/gtk/page_message_dialog.hpp"
 #include "shell/page_state.hpp"
+#include "shell/run_state.hpp"
 #include "shell/web_decision.hpp"
 
 namespace ventarol::shell::gtk {
-
-// Whether the user gave input (a click, a key) to the view of a window, or of its opener or the
-// windows that opener opened, that no hand-out has used yet. Shared by a window and its popups:
-// a click in a page may open a window and send it elsewhere.
-struct UserInput {
-    bool unused = false;
-};
 
 struct DecisionHooks {
     // Opens a window of the program for a `create` request already judged; returns its web view
@@ -63,8 +59,6 @@ struct DecisionHooks {
     std::function<void(const std::string& uri)> open_window_at;
     // The top frame's response is about to become a download.
     std::function<void()> expect_top_frame_download;
-    // What the user answered about a kind of permission earlier in this run.
-    std::function<Remembered(PermissionKind)> remembered_permission;
     // Asks the user about a permission request already judged, for the kinds named, on the page
     // of `host`; the request is answered later.
     std::function<void(WebKitPermissionRequest*, std::vector<PermissionKind>, std::string host)>
@@ -74,10 +68,11 @@ struct DecisionHooks {
 class NavigationDecisions {
   public:
     // `refused`: where a web address the top frame may not show goes when it is handed out.
-    // `page`: the window's state of its page, which must outlive this.
+    // `page`: the window's state of its page, which must outlive this; `run`: the state its
+    // windows share (the user's act, the permissions answered).
     NavigationDecisions(GtkWindow* window, WebKitWebView* view, WebRules rules,
-                        RefusedNavigation refused, PageState& page,
-                        std::shared_ptr<UserInput> user_input, DecisionHooks hooks);
+                        RefusedNavigation refused, PageState& page, std::shared_ptr<RunState> run,
+                        DecisionHooks hooks);
     NavigationDecisions(const NavigationDecisions&) = delete;
     NavigationDecisions& operator=(const NavigationDecisions&) = delete;
     ~NavigationDecisions();
@@ -95,10 +90,8 @@ class NavigationDecisions {
                                   const std::string& uri) const;
     // Applies an answer that drops or keeps a request; true when `decision` was taken.
     bool apply(Decision decided, const std::string& uri, WebKitPolicyDecision* decision);
-    // Uses what the answer spends of the user's act.
-    void spend(Decision decided);
     bool question_open() const;
-    void hand_out(const std::string& uri);
+    void hand_out(WebAnswer to, const std::string& uri);
     void ask_before_handing_out(const std::string& uri);
     void stopped(const std::string& uri);
 
@@ -126,7 +119,7 @@ class NavigationDecisions {
     // Top-frame navigations the web process stops if they are the top frame's, with whether the
     // engine said the user caused them.
     PendingAddresses guarded_;
-    std::shared_ptr<UserInput> user_input_;
+    std::shared_ptr<RunState> run_;
     std::unique_ptr<Question> question_;  // the open question about an unknown scheme, if any
     std::unique_ptr<PageMessageDialog> message_;  // the page's message in the program's dialog
     SignalConnections signals_;

@@ -38,20 +38,6 @@ std::string_view wish(PermissionKind kind) {
 
 }  // namespace
 
-Remembered PermissionAnswers::remembered(PermissionKind kind) const {
-    const auto answer = allowed_.find(kind);
-    if (answer == allowed_.end()) {
-        return Remembered::nothing;
-    }
-    return answer->second ? Remembered::allowed : Remembered::denied;
-}
-
-void PermissionAnswers::remember(const std::vector<PermissionKind>& kinds, bool allowed) {
-    for (const auto kind : kinds) {
-        allowed_[kind] = allowed;
-    }
-}
-
 std::string permission_question_text(const std::string& host,
                                      const std::vector<PermissionKind>& kinds) {
     // A call for camera and microphone at once gets one question naming both.
@@ -66,10 +52,9 @@ std::string permission_question_text(const std::string& host,
     return text;
 }
 
-PermissionQuestions::PermissionQuestions(WindowLayout& layout,
-                                         std::shared_ptr<PermissionAnswers> answers,
+PermissionQuestions::PermissionQuestions(WindowLayout& layout, std::shared_ptr<RunState> run,
                                          std::function<void(WebKitPermissionRequest*)> judge_again)
-    : layout_(layout), answers_(std::move(answers)), judge_again_(std::move(judge_again)) {}
+    : layout_(layout), run_(std::move(run)), judge_again_(std::move(judge_again)) {}
 
 PermissionQuestions::~PermissionQuestions() {
     drop_all();
@@ -102,7 +87,7 @@ void PermissionQuestions::answered(QuestionAnswer answer) {
         return;
     }
     const bool allowed = answer == QuestionAnswer::allow;
-    answers_->remember(open->kinds, allowed);
+    run_->remember(open->kinds, allowed);
     if (allowed) {
         webkit_permission_request_allow(open->request.get());
     } else {

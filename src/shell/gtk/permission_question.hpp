@@ -9,26 +9,16 @@
 
 #include <deque>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "shell/gtk/gobject.hpp"
 #include "shell/gtk/window_layout.hpp"
+#include "shell/run_state.hpp"
 #include "shell/web_decision.hpp"
 
 namespace ventarol::shell::gtk {
-
-// What the user answered, per kind. Shared by a window and the windows its pages open.
-class PermissionAnswers {
-  public:
-    Remembered remembered(PermissionKind kind) const;
-    void remember(const std::vector<PermissionKind>& kinds, bool allowed);
-
-  private:
-    std::map<PermissionKind, bool> allowed_;
-};
 
 // The text of the question for `host` about `kinds` ("app.ventarol.com.br quer usar a câmera e
 // o microfone.").
@@ -41,7 +31,8 @@ std::string permission_question_text(const std::string& host,
 // the window goes are denied.
 class PermissionQuestions {
   public:
-    PermissionQuestions(WindowLayout& layout, std::shared_ptr<PermissionAnswers> answers,
+    // An answer is remembered in `run` for the rest of the run.
+    PermissionQuestions(WindowLayout& layout, std::shared_ptr<RunState> run,
                         std::function<void(WebKitPermissionRequest*)> judge_again);
     PermissionQuestions(const PermissionQuestions&) = delete;
     PermissionQuestions& operator=(const PermissionQuestions&) = delete;
@@ -64,7 +55,7 @@ class PermissionQuestions {
     void answered(QuestionAnswer answer);
 
     WindowLayout& layout_;
-    std::shared_ptr<PermissionAnswers> answers_;
+    std::shared_ptr<RunState> run_;
     std::function<void(WebKitPermissionRequest*)> judge_again_;
     std::unique_ptr<Open> open_;
     std::deque<GObjectPtr<WebKitPermissionRequest>> waiting_;

@@ -151,13 +151,13 @@ void WebWindow::make_parts() {
     layout_ = std::make_unique<WindowLayout>(view_);
     gtk_container_add(GTK_CONTAINER(window_), layout_->root());
     permission_questions_ = std::make_unique<PermissionQuestions>(
-        *layout_, permission_answers_,
+        *layout_, run_,
         [this](WebKitPermissionRequest* request) { decisions_->permission(request); });
     decisions_ = std::make_unique<NavigationDecisions>(
         GTK_WINDOW(window_), view_,
         WebRules{.top_frame = services_.web_context->top_frame_rule(),
                  .downloads_from = spec_.downloads_from},
-        spec_.on_refused_navigation, page_, user_input_,
+        spec_.on_refused_navigation, page_, run_,
         DecisionHooks{
             .open_window = [this](WebKitNavigationAction*) { return open_popup()->view_; },
             .open_window_at =
@@ -167,8 +167,6 @@ void WebWindow::make_parts() {
                     gtk_widget_show_all(popup->window_);
                 },
             .expect_top_frame_download = [this] { downloads_->expect_top_frame_download(); },
-            .remembered_permission =
-                [this](PermissionKind kind) { return permission_answers_->remembered(kind); },
             .ask_permission =
                 [this](WebKitPermissionRequest* request, std::vector<PermissionKind> kinds,
                        std::string host) {

@@ -180,10 +180,9 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
     std::unique_ptr<WindowQuestion> question_;
     // The window whose page opened this one, if any.
     std::weak_ptr<WebWindow> opener_;
-    // Shared with the windows this one opened, and with its opener.
-    std::shared_ptr<UserInput> user_input_ = std::make_shared<UserInput>();
-    // What the user answered to permission questions in this run; shared likewise.
-    std::shared_ptr<PermissionAnswers> permission_answers_ = std::make_shared<PermissionAnswers>();
+    // The user's unspent act and the permissions answered: shared with the windows this one
+    // opened, and with its opener.
+    std::shared_ptr<RunState> run_ = std::make_shared<RunState>();
     // A main window: the windows its pages, and its popups' pages, opened; they close with it.
     std::vector<std::shared_ptr<WebWindow>> popups_;
     unsigned popups_opened_ = 0;

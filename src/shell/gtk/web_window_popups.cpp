@@ -51,11 +51,10 @@ std::shared_ptr<WebWindow> WebWindow::open_popup() {
         });
     };
     auto popup = std::make_shared<WebWindow>(std::move(spec), std::move(services));
-    popup->user_input_ = user_input_;
+    popup->run_ = run_;
     popup->opener_ = weak_from_this();
     popup->main_ = main;
     popup->popup_ = true;
-    popup->permission_answers_ = permission_answers_;
     // Until it shows a document of its own, the popup's is the opener page's, with its frames.
     popup->page_.user_acted = page_.user_acted;
     popup->page_.foreign_frames = page_.foreign_frames;
