@@ -173,6 +173,16 @@ Decision load_failed(const WebRequest& request) {
     return answer(stopped || request.interrupted_by_policy ? WebAnswer::ignore : WebAnswer::follow);
 }
 
+// Only the site's own server, over https on its default port, makes the user choose a
+// certificate: any other server (a frame of another host, a proxy) goes on without one.
+Decision client_certificate(const base::Url& url, const WebRequest& request,
+                            const WebRules& rules) {
+    const auto host = url.host();
+    const bool site = url.scheme() == "https" && !url.port() && host &&
+                      rules.top_frame.allows(url.scheme(), *host) && !request.for_proxy;
+    return answer(site ? WebAnswer::ask_certificate : WebAnswer::send_no_certificate);
+}
+
 }  // namespace
 
 bool top_frame_may_show(const base::Url& url, const TopFrameRule& rule) {
@@ -229,6 +239,8 @@ Decision decide(const WebRequest& request, const WebRules& rules) {
                 return kIgnore;
             case WebSignal::permission:
                 return answer(WebAnswer::refuse_permission);
+            case WebSignal::client_certificate:
+                return answer(WebAnswer::send_no_certificate);
             default:
                 return answer(WebAnswer::follow);
         }
@@ -252,6 +264,8 @@ Decision decide(const WebRequest& request, const WebRules& rules) {
             return page_dialog(request);
         case WebSignal::load_failed:
             return load_failed(request);
+        case WebSignal::client_certificate:
+            return client_certificate(*url, request, rules);
     }
     return kIgnore;
 }

@@ -52,15 +52,16 @@
 namespace ventarol::shell {
 
 enum class WebSignal {
-    navigation,         // a navigation of some frame, before its request
-    new_window,         // a link or form that targets a new window, before the window exists
-    create,             // the page asks for the new window itself (window.open, a menu)
-    response,           // a response arrived, before it is shown
-    download_started,   // a download started
-    top_frame_stopped,  // the web process stopped the top frame's request for this address
-    permission,         // a document asks for a permission
-    page_dialog,        // a document asks for an alert, confirm, prompt, or print()
-    load_failed,        // a load of the top frame failed, before an error page is shown
+    navigation,          // a navigation of some frame, before its request
+    new_window,          // a link or form that targets a new window, before the window exists
+    create,              // the page asks for the new window itself (window.open, a menu)
+    response,            // a response arrived, before it is shown
+    download_started,    // a download started
+    top_frame_stopped,   // the web process stopped the top frame's request for this address
+    permission,          // a document asks for a permission
+    page_dialog,         // a document asks for an alert, confirm, prompt, or print()
+    load_failed,         // a load of the top frame failed, before an error page is shown
+    client_certificate,  // a server asks for a TLS client certificate; `address` is its origin
 };
 
 // What a page's dialog is.
@@ -109,6 +110,8 @@ struct WebRequest {
     // load_failed: the engine dropped the load because a policy answer replaced it (a download,
     // an address handed out or ignored).
     bool interrupted_by_policy = false;
+    // client_certificate: the proxy asks, not the server of `address`.
+    bool for_proxy = false;
 };
 
 enum class WebAnswer {
@@ -128,6 +131,8 @@ enum class WebAnswer {
     show_dialog,          // the engine shows the page's dialog
     show_own_dialog,      // the program shows the page's message in a dialog of its own
     refuse_dialog,        // nothing is shown; the page gets the answer of a cancelled dialog
+    ask_certificate,      // the user chooses the certificate (once for the run)
+    send_no_certificate,  // the server goes on as if the user had none; nothing is asked
 };
 
 // What an answer uses of the user's act: a hand-out or a question takes it, so that the next one

@@ -468,5 +468,35 @@ TEST(WebDecision, OnlyTheSitesTopPageOverHttpsIsAskedAboutPermissions) {
     EXPECT_EQ(decide(asks(notifications, kSitePage), WebRules{}).answer, refuse_permission);
 }
 
+TEST(WebDecision, OnlyTheSitesOwnServerOverHttpsMakesTheUserChooseACertificate) {
+    using enum WebAnswer;
+    const auto server = [](std::string_view origin, bool for_proxy = false) {
+        WebRequest asked = request(WebSignal::client_certificate, origin);
+        asked.for_proxy = for_proxy;
+        return asked;
+    };
+    const std::vector<Case> cases = {
+        {"the site's server", server("https://app.ventarol.com.br"), ask_certificate},
+        {"the site's server on its default port", server("https://app.ventarol.com.br:443"),
+         ask_certificate},
+        {"the site on another port", server("https://app.ventarol.com.br:8443"),
+         send_no_certificate},
+        {"a proxy on the way to the site", server("https://app.ventarol.com.br", true),
+         send_no_certificate},
+        {"another host (a frame's)", server("https://outro.example.org"), send_no_certificate},
+        {"a sub-domain of the site", server("https://x.app.ventarol.com.br"), send_no_certificate},
+        {"plain http", server("http://app.ventarol.com.br"), send_no_certificate},
+        {"the packaged page's scheme", server("ventarol://localhost"), send_no_certificate},
+        {"no origin", server(""), send_no_certificate},
+    };
+    const auto rules = main_window_rules();
+    for (const auto& [name, asked, answer] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(decide(asked, rules), Decision{.answer = answer});
+    }
+    EXPECT_EQ(decide(server("https://app.ventarol.com.br"), WebRules{}).answer,
+              send_no_certificate);
+}
+
 }  // namespace
 }  // namespace ventarol::shell

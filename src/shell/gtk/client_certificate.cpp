@@ -1,17 +1,18 @@
 #include "shell/gtk/client_certificate.hpp"
 
+#include <string>
 #include <string_view>
 #include <utility>
 
 #include "shell/gtk/certificate_refused_page.hpp"
 #include "shell/gtk/token_certificates.hpp"
+#include "shell/web_decision.hpp"
 
 namespace ventarol::shell::gtk {
 
 namespace {
 
 constexpr std::string_view kHttps = "https";
-constexpr guint kHttpsPort = 443;
 constexpr std::string_view kNoCertificateStart = "O site ";
 constexpr std::string_view kNoCertificateEnd =
     " pediu um certificado digital e nenhum foi escolhido, por isso a conexão segura (TLS) "
@@ -147,19 +148,27 @@ ClientCertificates::~ClientCertificates() {
     }
 }
 
-// The engine names the origin whose server asked; the site host over https is the only one
-// the user is ever asked about.
+// The engine names the origin whose server asked; whether the user is asked about it is the
+// window's decision.
 bool ClientCertificates::from_site(WebKitAuthenticationRequest* request) const {
     WebKitSecurityOrigin* origin = webkit_authentication_request_get_security_origin(request);
-    const bool https = origin != nullptr &&
-                       g_strcmp0(webkit_security_origin_get_protocol(origin), kHttps.data()) == 0;
+    std::string address;
     if (origin != nullptr) {
+        const gchar* protocol = webkit_security_origin_get_protocol(origin);
+        address = std::string{protocol != nullptr ? protocol : ""} + "://" +
+                  webkit_authentication_request_get_host(request);
         webkit_security_origin_unref(origin);
+        if (const guint port = webkit_authentication_request_get_port(request); port != 0) {
+            address += ":" + std::to_string(port);
+        }
     }
-    const guint port = webkit_authentication_request_get_port(request);
-    return https && webkit_authentication_request_get_host(request) == site_host_ &&
-           (port == kHttpsPort || port == 0) &&
-           webkit_authentication_request_is_for_proxy(request) == FALSE;
+    WebRequest asked;
+    asked.address = address;
+    asked.signal = WebSignal::client_certificate;
+    asked.for_proxy = webkit_authentication_request_is_for_proxy(request) != FALSE;
+    WebRules rules;
+    rules.top_frame.site_host = site_host_;
+    return decide(asked, rules).answer == WebAnswer::ask_certificate;
 }
 
 gboolean ClientCertificates::on_authenticate(WebKitWebView*, WebKitAuthenticationRequest* request,

@@ -239,6 +239,8 @@ bool NavigationDecisions::apply(Decision decided, const std::string& uri,
         case WebAnswer::show_dialog:
         case WebAnswer::show_own_dialog:
         case WebAnswer::refuse_dialog:
+        case WebAnswer::ask_certificate:
+        case WebAnswer::send_no_certificate:
             webkit_policy_decision_ignore(decision);
             return true;
     }
