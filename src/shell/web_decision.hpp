@@ -70,6 +70,15 @@ enum class PageDialog { message, print };
 // What a document may ask permission for.
 enum class PermissionKind { none, notifications, clipboard_read, geolocation, camera, microphone };
 
+// Who made a request the engine names no frame for (a data: download, a permission, a dialog,
+// print()), as the web-process extension reported it before the request reached the window.
+enum class Requester {
+    unknown,       // no report matched the request: judged as a frame of another origin's
+    top_document,  // the top frame's document
+    same_origin,   // a subframe whose document has the top document's origin
+    other_origin,  // a frame whose document has another origin (an opaque one included)
+};
+
 // What the user answered about a kind of permission, earlier in this run.
 enum class Remembered { nothing, allowed, denied };
 
@@ -101,6 +110,9 @@ struct WebRequest {
     // may be), so that a data: address (which names no origin), a permission request or a dialog
     // may be that frame's.
     bool foreign_frames = true;
+    // download, permission, page_dialog: which frame asked, as far as the extension's reports
+    // tell.
+    Requester requester = Requester::unknown;
     // permission: what is asked for, and what the user answered about it before. `address` is
     // the top document's.
     PermissionKind permission = PermissionKind::none;
