@@ -72,8 +72,7 @@ TEST(CallBrackets, ARequestIsTheInnermostOpenCallsOfItsKindOnce) {
          {frame_begins(dialog, kOther), top_begins(print), ends(dialog), asks(print, top_document),
           asks(dialog, unknown)}},
         {"forgotten at a commit",
-         {top_begins(dialog), kCommit, asks(dialog, unknown), ends(dialog),
-          asks(dialog, unknown)}},
+         {top_begins(dialog), kCommit, asks(dialog, unknown), ends(dialog), asks(dialog, unknown)}},
     };
     for (const auto& [name, steps] : cases) {
         SCOPED_TRACE(name);

@@ -42,6 +42,11 @@ inline std::optional<CallKind> call_kind(std::string_view name) {
     return std::nullopt;
 }
 
+// A kCallBegun message's parameters, a floating reference, as webkit_user_message_new takes.
+inline GVariant* begun_variant(const char* kind, bool main_frame, const char* origin) {
+    return g_variant_new(kCallBegunFormat, kind, static_cast<gboolean>(main_frame), origin);
+}
+
 // The call a kCallBegun message reports, or nothing when it is of another shape.
 inline std::optional<CallReport> begun_from_variant(GVariant* data) {
     if (data == nullptr || !g_variant_is_of_type(data, G_VARIANT_TYPE(kCallBegunFormat))) {

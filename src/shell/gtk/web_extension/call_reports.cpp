@@ -70,7 +70,7 @@ void report(const char* kind, gboolean begins, gpointer data) {
         const bool main_frame = frame && webkit_frame_is_main_frame(frame.get()) != FALSE;
         const std::string origin =
             frame ? origin_of(frame.get(), caller.origin_world.get()) : kOpaqueOrigin;
-        parameters = g_variant_new(kCallBegunFormat, kind, main_frame, origin.c_str());
+        parameters = begun_variant(kind, main_frame, origin.c_str());
     } else {
         parameters = g_variant_new_string(kind);
     }
@@ -86,9 +86,9 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
         return;
     }
     const Owned<JSCContext> context{webkit_frame_get_js_context_for_script_world(frame, world)};
-    const Owned<JSCValue> install{
-        jsc_context_evaluate(context.get(), reinterpret_cast<const char*>(call_reports_script.data()),
-                             static_cast<gssize>(call_reports_script.size()))};
+    const Owned<JSCValue> install{jsc_context_evaluate(
+        context.get(), reinterpret_cast<const char*>(call_reports_script.data()),
+        static_cast<gssize>(call_reports_script.size()))};
     if (!install || !jsc_value_is_function(install.get())) {
         return;
     }
