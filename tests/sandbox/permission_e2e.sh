@@ -27,6 +27,10 @@
 #                    page reads it ten times more, each read right after a message that has the
 #                    frame read it too: every read of the site's gets the text (the answer holds
 #                    for the run), every read of the frame's fails, and nothing more is asked
+#   location_beside_frame  the site's page holds another host's frame, which asks for the
+#                    location as it loads: no question, refused. A click in the site's page asks for
+#                    it: the program asks, Alt+P answers "Permitir", and the page is not refused
+#                    (the sandbox has no location service: it gets a position or "unavailable")
 # In every road the program keeps running.
 #
 # Usage: permission_e2e.sh PATH-TO-VENTAROL ROAD
@@ -91,7 +95,15 @@ clipboard_beside_frame)
     frame.postMessage(i, '*');
     read('site-' + i);
   }"
-    site_page permission_leitor.html leitor.html
+    site_page permission_leitor.html leitor.html AT_LOAD='read("quadro-0");'
+    ;;
+location_beside_frame)
+    locate="(name) => navigator.geolocation.getCurrentPosition(() => report(name, 'posicao'),
+                                                           (error) => report(name, error.code))"
+    site_page permission_entrar.html entrar.html \
+        CONTENT="<iframe src=\"https://$other/leitor\" style=\"border:0;width:100%;height:150px\"></iframe>" \
+        ON_CLICK="($locate)('local');"
+    site_page permission_leitor.html leitor.html AT_LOAD="($locate)('quadro-local');"
     ;;
 *)
     echo "unknown road: $road" >&2
@@ -141,7 +153,10 @@ finished() {
     main=$(main_window)
     if [ -z "$clicked" ]; then
         reported pronta && [ -n "$main" ] || return 1
-        case $road in frame_refused | clipboard_beside_frame) reported quadro || return 1 ;; esac
+        case $road in
+        frame_refused | *_beside_frame) reported quadro || return 1 ;;
+        esac
+        [ "$road" != location_beside_frame ] || reported quadro-local || return 1
         page_on_top || return 1
         xdotool mousemove --window "$main" 300 300 click 1 && clicked=1
         return 1
@@ -151,7 +166,7 @@ finished() {
         [ -f "$out/asked" ] || return 1
         [ "$(accessible focused '^Ventarol$')" = "push button"$'\t'Bloquear ] || return 1
         case $road in
-        clipboard_allow | clipboard_beside_frame | notification | notification_markup | notification_close)
+        clipboard_allow | *_beside_frame | notification | notification_markup | notification_close)
             xdotool key alt+p
             ;;
         clipboard_block) xdotool key alt+b ;;
@@ -167,6 +182,7 @@ finished() {
         page_on_top || : >>"$out/asked-again"
         reported site-10 && reported quadro-10 || return 1
         ;;
+    location_beside_frame) reported local || return 1 ;;
     clipboard_block)
         reported leitura || return 1
         if [ ! -f "$out/clicked-again" ]; then
@@ -262,6 +278,13 @@ clipboard_beside_frame)
             read_failed "$(report "$other" "quadro-$i")"
     done
     check "nothing more was asked" test ! -f "$work/out/asked-again"
+    ;;
+location_beside_frame)
+    check "the frame's request as it loaded was refused ($(report "$other" quadro-local))" \
+        test "$(report "$other" quadro-local)" = 1
+    check "the program asked about the site's" test -f "$work/out/answered"
+    check "and after Permitir did not refuse it ($(report "$host" local))" \
+        test -n "$(report "$host" local)" -a "$(report "$host" local)" != 1
     ;;
 frame_refused)
     check "the frame loaded" test -n "$(report "$other" quadro)"
