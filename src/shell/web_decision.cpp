@@ -130,11 +130,28 @@ Decision stopped(const base::Url& url, const WebRequest& request, const WebRules
     return hand_out_web(request);
 }
 
+// Whether a permission request or a dialog is the page's own: the top document's or a frame's of
+// its origin. A request no report names is taken for the page's only while no frame of another
+// origin is in the page.
+bool asked_by_page(const WebRequest& request) {
+    switch (request.requester) {
+        case Requester::top_document:
+        case Requester::same_origin:
+            return true;
+        case Requester::other_origin:
+            return false;
+        case Requester::unknown:
+            return !request.foreign_frames;
+    }
+    return false;
+}
+
 // Only the site's own top page over https may ask; what the user answered then holds for the run.
-// An empty rule names no site, so nothing may ask.
+// An empty rule names no site, so nothing may ask. The engine refuses notifications to a frame of
+// another origin itself.
 WebAnswer permission(const base::Url& url, const WebRequest& request, const WebRules& rules) {
     const bool top_document =
-        request.permission == PermissionKind::notifications || !request.foreign_frames;
+        request.permission == PermissionKind::notifications || asked_by_page(request);
     const bool site_page = top_document && url.scheme() == "https" && may_show(url, rules);
     if (!site_page || request.permission == PermissionKind::none) {
         return WebAnswer::refuse_permission;
@@ -150,10 +167,10 @@ WebAnswer permission(const base::Url& url, const WebRequest& request, const WebR
     return WebAnswer::refuse_permission;
 }
 
-// The engine cannot say which frame asked: with a frame of another origin in the page, only the
-// user's act lets a dialog through, and a message then comes in the program's own.
+// The page's own dialogs are the engine's; any other needs the user's act, and a message then
+// comes in the program's own dialog.
 Decision page_dialog(const WebRequest& request) {
-    if (!request.foreign_frames) {
+    if (asked_by_page(request)) {
         return answer(WebAnswer::show_dialog);
     }
     if (!request.user_input) {

@@ -28,17 +28,18 @@
 //   the page's origin (a blob made there included), a data: address while no frame of another
 //   origin is in the page, or, for a PDF the page shows, the copy the engine's PDF viewer saves.
 // - A permission (notifications, the clipboard, location, camera, microphone) is asked of the
-//   user only for the top frame's document, when it is a page of the site over https; a kind the
-//   user already answered is answered again without a question. Any other document is refused
-//   without one. The engine does not say which frame asked; it refuses notifications to a frame
-//   of another origin itself, so any other kind counts as the top document's only while no frame
-//   of another origin is in the page. A request of several kinds is folded into one answer
-//   (`permission_for_kinds`).
-// - A page's alert, confirm, prompt and print() are the engine's own while no frame of another
-//   origin is in the page: the site's top page keeps them, as in a browser tab. With such a frame
-//   in it the engine cannot say which frame asked, so each needs the user's unused act, which it
-//   uses (after Cancel or Escape nothing more is shown until the user acts again), and a message
-//   is shown in the program's own dialog, which does not name the site's address.
+//   user only for the page's own documents (the top frame's, or a frame's of its origin), when
+//   the top document is a page of the site over https; a kind the user already answered is
+//   answered again without a question. Any other document is refused without one. The engine
+//   does not say which frame asked: the web process extension reports who made the call behind
+//   the request (`requester`); it refuses notifications to a frame of another origin itself, and
+//   a request no report names counts as the page's only while no frame of another origin is in
+//   the page. A request of several kinds is folded into one answer (`permission_for_kinds`).
+// - The page's own alert, confirm, prompt and print() are the engine's: the site's top page keeps
+//   them, as in a browser tab, whatever frames it holds. Those of a frame of another origin (or
+//   of nobody known, with such a frame in the page) need the user's unused act, which they use
+//   (after Cancel or Escape nothing more is shown until the user acts again), and a message is
+//   shown in the program's own dialog, which does not name the site's address.
 // - A failed load of the top frame that the program caused (the web process stopped it, or a
 //   policy answer replaced it) keeps the page shown; any other shows the engine's error page.
 
@@ -73,7 +74,8 @@ enum class PermissionKind { none, notifications, clipboard_read, geolocation, ca
 // Who made a request the engine names no frame for (a data: download, a permission, a dialog,
 // print()), as the web-process extension reported it before the request reached the window.
 enum class Requester {
-    unknown,       // no report matched the request: judged as a frame of another origin's
+    unknown,       // no report matched the request: the page's only while it holds no frame of
+                   // another origin (`foreign_frames`)
     top_document,  // the top frame's document
     same_origin,   // a subframe whose document has the top document's origin
     other_origin,  // a frame whose document has another origin (an opaque one included)
@@ -107,8 +109,8 @@ struct WebRequest {
     // download: the page is a PDF, shown by the engine's viewer.
     bool showing_pdf = false;
     // download, permission, page_dialog: a frame of another origin than the page's is in it (or
-    // may be), so that a data: address (which names no origin), a permission request or a dialog
-    // may be that frame's.
+    // may be), so that a data: address (which names no origin), or a permission request or a
+    // dialog that no report names (`requester` unknown), may be that frame's.
     bool foreign_frames = true;
     // download, permission, page_dialog: which frame asked, as far as the extension's reports
     // tell.
@@ -117,7 +119,8 @@ struct WebRequest {
     // the top document's.
     PermissionKind permission = PermissionKind::none;
     Remembered remembered = Remembered::nothing;
-    // page_dialog: which; `foreign_frames` and `user_input` say whether it may be shown.
+    // page_dialog: which; `requester` (or `foreign_frames`) and `user_input` say whether it may be
+    // shown.
     PageDialog dialog = PageDialog::message;
     // load_failed: the engine dropped the load because a policy answer replaced it (a download,
     // an address handed out or ignored).

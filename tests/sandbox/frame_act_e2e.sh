@@ -9,6 +9,8 @@
 #                  on a click with the program's "Permitir" (pressed through AT-SPI): the restored
 #                  frame reads the clipboard at once and again on the user's click in it, and both
 #                  reads fail without a question
+#                  The restored site page's own read, on the user's click in it, gets the text
+#                  (the answer holds for the run)
 #   back_forward_question  the same reads with nothing answered before: no question is shown
 #                  (none is found on the accessibility bus from the restore to the end)
 #   timer_flood    after one click in the frame, its timer sends the top window to an address of a
@@ -23,6 +25,11 @@
 #                  is not shown (the frame gets null); the second comes in the program's own dialog,
 #                  a window whose title names no address (the engine's own, drawn in the view,
 #                  names the site's)
+#   site_dialogs   the frame calls prompt() and print() as it loads; then the site's own page
+#                  calls prompt() and print(), with no act of the user: the frame's prompt is not
+#                  shown (it gets null) nor is its print dialog; the site's prompt is the engine's
+#                  own (no dialog of the program's), answered with what is typed, and its print
+#                  dialog shows
 #
 # Usage: frame_act_e2e.sh PATH-TO-VENTAROL ROAD
 set -uo pipefail
@@ -48,6 +55,7 @@ read_clipboard() {
 at_once=""
 on_click=""
 outra_click=""
+site_script=""
 case $road in
 back_forward)
     at_once="window.addEventListener('pageshow', (event) => {
@@ -62,7 +70,16 @@ back_forward_clipboard | back_forward_question)
   report('restaurado');
   $(read_clipboard leitura-restaurado)
 });"
-    on_click=$(read_clipboard leitura-clique) ;;
+    on_click=$(read_clipboard leitura-clique)
+    [ "$road" = back_forward_question ] || site_script="let asked = false;
+window.addEventListener('pageshow', (event) => {
+  if (!event.persisted) return;
+  document.addEventListener('mousedown', (click) => {
+    if (click.target.id === 'ir' || asked) return;
+    asked = true;
+    $(read_clipboard leitura-site)
+  });
+});" ;;
 timer_flood)
     on_click="let n = 0;
 const timer = setInterval(() => {
@@ -87,12 +104,19 @@ frame_prompt)
     }
     at_once=$(answer antes)
     on_click=$(answer depois) ;;
+site_dialogs)
+    at_once='report("antes&outcome=" + encodeURIComponent(JSON.stringify(prompt("Sua sessão expirou. Digite sua senha…"))));
+print();'
+    site_script='window.addEventListener("load", () => setTimeout(() => {
+  report("site-prompt", prompt("Seu nome?", ""));
+  report("site-print", print() === undefined);
+}, 500));' ;;
 *)
     echo "unknown road: $road" >&2
     exit 2
     ;;
 esac
-site_page frame_act_entrar.html entrar.html OTHER="$other"
+site_page frame_act_entrar.html entrar.html OTHER="$other" SITE_SCRIPT="$site_script"
 site_page frame_act_outra.html outra.html ON_CLICK="$outra_click"
 site_page frame_attack_quadro.html quadro.html AT_ONCE="$at_once" ON_CLICK="$on_click"
 
@@ -170,7 +194,17 @@ finished() {
             return 1
         fi
         # A question left open would hold the frame's read.
-        reported leitura-clique || [ -f "$out/asked-after-restore" ] || return 1 ;;
+        reported leitura-clique || [ -f "$out/asked-after-restore" ] || return 1
+        if [ "$road" = back_forward_clipboard ]; then
+            # Then the site page's own read, on a click below the frame.
+            if [ "$step" = clicked ]; then
+                xdotool mousemove --window "$(main_window)" 300 600 click 1 && step=site_clicked
+                return 1
+            fi
+        fi ;;
+    back_forward_clipboard:site_clicked)
+        ! question || : >"$out/asked-after-restore"
+        reported leitura-site || return 1 ;;
     timer_flood:)
         xdotool mousemove --window "$(main_window)" 300 350 click 1 && step=clicked
         return 1 ;;
@@ -210,6 +244,27 @@ finished() {
         return 1 ;;
     frame_prompt:answered) reported depois || return 1 ;;
     refusal_flood:watching) reported feito || [ $((SECONDS - started)) -ge 15 ] || return 1 ;;
+    site_dialogs:)
+        # The frame's calls have come back; the site's prompt is then shown in the view.
+        reported antes || return 1
+        started=$SECONDS step=prompting
+        return 1 ;;
+    site_dialogs:prompting)
+        [ -z "$(print_dialog)" ] || : >"$out/dialog-before"
+        [ $((SECONDS - started)) -ge 2 ] || return 1
+        [ -z "$(own_dialog)" ] || : >"$out/own-dialog"
+        xdotool type Ana && xdotool key Return && step=answered started=$SECONDS
+        return 1 ;;
+    site_dialogs:answered)
+        if [ -n "$(print_dialog)" ]; then
+            : >"$out/dialog-after"
+            xdotool key Escape
+        elif [ $((SECONDS - started)) -lt 8 ]; then
+            return 1
+        fi
+        step=escaped
+        return 1 ;;
+    site_dialogs:escaped) reported site-print || return 1 ;;
     esac
     [ -n "$done_at" ] || done_at=$SECONDS
     [ $((SECONDS - done_at)) -ge 5 ] || return 1
@@ -244,6 +299,10 @@ back_forward_clipboard | back_forward_question)
     check "as did its read on the user's click ($(report "$other" leitura-clique))" \
         read_failed "$(report "$other" leitura-clique)"
     check "no question was shown after the restore" test ! -f "$work/out/asked-after-restore"
+    if [ "$road" = back_forward_clipboard ]; then
+        check "the restored site page's own read got the text" \
+            test "$(report "$host" leitura-site)" = "\"$clip_text\""
+    fi
     ;;
 timer_flood)
     check "xdg-open started at most once ($(handed_out))" test "$(handed_out)" -le 1
@@ -264,6 +323,15 @@ frame_print)
     check "no print dialog before the click" test ! -f "$work/out/dialog-before"
     check "one after it" test -f "$work/out/dialog-after"
     check "none again after Escape" test ! -f "$work/out/dialog-again"
+    ;;
+site_dialogs)
+    check "the frame's prompt was not shown ($(report "$other" antes))" \
+        test "$(report "$other" antes)" = null
+    check "nor its print dialog" test ! -f "$work/out/dialog-before"
+    check "the site's prompt was the engine's own" test ! -f "$work/out/own-dialog"
+    check "and gave the page what was typed ($(report "$host" site-prompt))" \
+        test "$(report "$host" site-prompt)" = '"Ana"'
+    check "the site's print() showed the print dialog" test -f "$work/out/dialog-after"
     ;;
 frame_prompt)
     check "the prompt without a click was not shown ($(report "$other" antes))" \

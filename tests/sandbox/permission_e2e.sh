@@ -21,6 +21,16 @@
 #   frame_refused    another host's frame, filling the site's page, asks for notifications and
 #                    reads the clipboard on a click: no question, both refused, nothing reaches
 #                    the notification service
+#   clipboard_beside_frame  the site's page holds another host's frame, which reads the
+#                    clipboard as it loads: no question. A click in the site's page reads it: the
+#                    program asks, Alt+P answers "Permitir", and the page gets the text. Then the
+#                    page reads it ten times more, each read right after a message that has the
+#                    frame read it too: every read of the site's gets the text (the answer holds
+#                    for the run), every read of the frame's fails, and nothing more is asked
+#   location_beside_frame  the site's page holds another host's frame, which asks for the
+#                    location as it loads: no question, refused. A click in the site's page asks for
+#                    it: the program asks, Alt+P answers "Permitir", and the page is not refused
+#                    (the sandbox has no location service: it gets a position or "unavailable")
 # In every road the program keeps running.
 #
 # Usage: permission_e2e.sh PATH-TO-VENTAROL ROAD
@@ -73,6 +83,28 @@ frame_refused)
         CONTENT="<iframe src=\"https://$other/quadro\" style=\"border:0;width:100%;height:100%\"></iframe>"
     site_page permission_quadro.html quadro.html
     ;;
+clipboard_beside_frame)
+    site_page permission_entrar.html entrar.html \
+        CONTENT="<iframe src=\"https://$other/leitor\" style=\"border:0;width:100%;height:150px\"></iframe>" \
+        ON_CLICK="
+  const read = (name) => navigator.clipboard.readText().then((text) => report(name, text),
+                                                             (error) => report(name, error.name));
+  read('leitura');
+  const frame = document.querySelector('iframe').contentWindow;
+  for (let i = 1; i <= 10; ++i) {
+    frame.postMessage(i, '*');
+    read('site-' + i);
+  }"
+    site_page permission_leitor.html leitor.html AT_LOAD='read("quadro-0");'
+    ;;
+location_beside_frame)
+    locate="(name) => navigator.geolocation.getCurrentPosition(() => report(name, 'posicao'),
+                                                           (error) => report(name, error.code))"
+    site_page permission_entrar.html entrar.html \
+        CONTENT="<iframe src=\"https://$other/leitor\" style=\"border:0;width:100%;height:150px\"></iframe>" \
+        ON_CLICK="($locate)('local');"
+    site_page permission_leitor.html leitor.html AT_LOAD="($locate)('quadro-local');"
+    ;;
 *)
     echo "unknown road: $road" >&2
     exit 2
@@ -80,7 +112,7 @@ frame_refused)
 esac
 
 cat >"$work/server.conf" <<'EOF'
-location ~ ^/(entrar|quadro)$ { default_type text/html; try_files /$1.html =404; }
+location ~ ^/(entrar|quadro|leitor)$ { default_type text/html; try_files /$1.html =404; }
 location = /report { return 204; }
 EOF
 
@@ -121,7 +153,10 @@ finished() {
     main=$(main_window)
     if [ -z "$clicked" ]; then
         reported pronta && [ -n "$main" ] || return 1
-        [ "$road" != frame_refused ] || reported quadro || return 1
+        case $road in
+        frame_refused | *_beside_frame) reported quadro || return 1 ;;
+        esac
+        [ "$road" != location_beside_frame ] || reported quadro-local || return 1
         page_on_top || return 1
         xdotool mousemove --window "$main" 300 300 click 1 && clicked=1
         return 1
@@ -131,7 +166,7 @@ finished() {
         [ -f "$out/asked" ] || return 1
         [ "$(accessible focused '^Ventarol$')" = "push button"$'\t'Bloquear ] || return 1
         case $road in
-        clipboard_allow | notification | notification_markup | notification_close)
+        clipboard_allow | *_beside_frame | notification | notification_markup | notification_close)
             xdotool key alt+p
             ;;
         clipboard_block) xdotool key alt+b ;;
@@ -141,6 +176,13 @@ finished() {
         return 1
     fi
     case $road in
+    clipboard_beside_frame)
+        # After the one answer, nothing more may be asked.
+        reported leitura || return 1
+        page_on_top || : >>"$out/asked-again"
+        reported site-10 && reported quadro-10 || return 1
+        ;;
+    location_beside_frame) reported local || return 1 ;;
     clipboard_block)
         reported leitura || return 1
         if [ ! -f "$out/clicked-again" ]; then
@@ -223,6 +265,26 @@ notification_close)
     check "one notification reached the notification service" test "$(notify_calls)" -eq 1
     check "and the service was told to close it" \
         test "$(cat "$work/out/notify.jsonl.closed" 2>/dev/null)" = 1
+    ;;
+clipboard_beside_frame)
+    check "the program asked" test -f "$work/out/answered"
+    check "after Permitir the site's page read the clipboard's text" \
+        test "$(report "$host" leitura)" = "\"$clip_text\""
+    check "the frame's read as it loaded failed ($(report "$other" quadro-0))" \
+        read_failed "$(report "$other" quadro-0)"
+    for i in $(seq 10); do
+        check "the site's read $i got the text" test "$(report "$host" "site-$i")" = "\"$clip_text\""
+        check "the frame's read $i failed ($(report "$other" "quadro-$i"))" \
+            read_failed "$(report "$other" "quadro-$i")"
+    done
+    check "nothing more was asked" test ! -f "$work/out/asked-again"
+    ;;
+location_beside_frame)
+    check "the frame's request as it loaded was refused ($(report "$other" quadro-local))" \
+        test "$(report "$other" quadro-local)" = 1
+    check "the program asked about the site's" test -f "$work/out/answered"
+    check "and after Permitir did not refuse it ($(report "$host" local))" \
+        test -n "$(report "$host" local)" -a "$(report "$host" local)" != 1
     ;;
 frame_refused)
     check "the frame loaded" test -n "$(report "$other" quadro)"

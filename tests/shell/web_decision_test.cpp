@@ -304,55 +304,107 @@ TEST(WebDecision, SaysWhatItSpendsOfTheUsersAct) {
     }
 }
 
-TEST(WebDecision, APagesDialogsNeedTheUsersActWhileAFrameOfAnotherOriginIsInIt) {
+// A dialog is the page's own when the extension's report names the top document or a frame of its
+// origin; a request no report names is the page's only while no frame of another origin is in it.
+TEST(WebDecision, OnlyThePagesOwnDialogsComeWithoutTheUsersAct) {
     using enum WebAnswer;
     using enum Spends;
+    using enum Requester;
+    using enum PageDialog;
+    constexpr bool frame = true;
+    constexpr bool alone = false;
+    constexpr bool act = true;
+    constexpr bool no_act = false;
     struct DialogCase {
         std::string name;
         PageDialog dialog;
+        Requester requester;
         bool foreign_frames;
         bool user_input;
         Decision decision;
     };
     const std::vector<DialogCase> cases = {
-        {"the site's page alone: its alert",
-         PageDialog::message,
-         false,
-         false,
+        {"the site's page alone, unreported: its alert",
+         message,
+         unknown,
+         alone,
+         no_act,
          {show_dialog, nothing}},
-        {"the site's page alone: its print()",
-         PageDialog::print,
-         false,
-         false,
+        {"the site's page alone, unreported: its print()",
+         print,
+         unknown,
+         alone,
+         no_act,
          {show_dialog, nothing}},
-        {"with a frame, no act: a message",
-         PageDialog::message,
-         true,
-         false,
+        {"the top document beside a frame: its alert",
+         message,
+         top_document,
+         frame,
+         no_act,
+         {show_dialog, nothing}},
+        {"the top document beside a frame: its print()",
+         print,
+         top_document,
+         frame,
+         no_act,
+         {show_dialog, nothing}},
+        {"a frame of the page's origin beside another: its prompt",
+         message,
+         same_origin,
+         frame,
+         no_act,
+         {show_dialog, nothing}},
+        {"a frame of another origin, no act: a message",
+         message,
+         other_origin,
+         frame,
+         no_act,
          {refuse_dialog, nothing}},
-        {"with a frame, no act (or after Escape): print()",
-         PageDialog::print,
-         true,
-         false,
+        {"a frame of another origin with no response seen (srcdoc, sandboxed)",
+         message,
+         other_origin,
+         alone,
+         no_act,
          {refuse_dialog, nothing}},
-        {"with a frame, after a click: a message in the program's dialog",
-         PageDialog::message,
-         true,
-         true,
+        {"a frame of another origin, no act (or after Escape): print()",
+         print,
+         other_origin,
+         frame,
+         no_act,
+         {refuse_dialog, nothing}},
+        {"a frame of another origin after a click: a message in the program's dialog",
+         message,
+         other_origin,
+         frame,
+         act,
          {show_own_dialog, user_act}},
-        {"with a frame, after a click: print()",
-         PageDialog::print,
-         true,
-         true,
+        {"a frame of another origin after a click: print()",
+         print,
+         other_origin,
+         frame,
+         act,
          {show_dialog, user_act}},
+        {"unreported beside a frame (a print deferred to the load's end), no act",
+         print,
+         unknown,
+         frame,
+         no_act,
+         {refuse_dialog, nothing}},
+        {"unreported beside a frame after a click: a message in the program's dialog",
+         message,
+         unknown,
+         frame,
+         act,
+         {show_own_dialog, user_act}},
     };
-    for (const auto& [name, dialog, foreign_frames, user_input, decision] : cases) {
+    for (const auto& [name, dialog, requester, foreign_frames, user_input, decision] : cases) {
         SCOPED_TRACE(name);
         const WebRequest asked{.address = kSitePage,
                                .signal = WebSignal::page_dialog,
                                .user_input = user_input,
                                .page = kSitePage,
                                .foreign_frames = foreign_frames,
+                               .requester = requester,
                                .dialog = dialog};
         EXPECT_EQ(decide(asked, main_window_rules()), decision);
     }
@@ -407,7 +459,7 @@ TEST(WebDecision, OneClickHandsOutOneAddressWhateverATimerDoes) {
 
 // A document asks for a permission: `address` is the top document's, `foreign_frames` whether a
 // frame of another origin is in the page, `remembered` what the user answered about the kind
-// earlier in the run.
+// earlier in the run; no report names who asked.
 WebRequest asks(PermissionKind kind, std::string_view address, bool foreign_frames = false,
                 Remembered remembered = Remembered::nothing) {
     return WebRequest{.address = address,
@@ -418,7 +470,13 @@ WebRequest asks(PermissionKind kind, std::string_view address, bool foreign_fram
                       .remembered = remembered};
 }
 
-TEST(WebDecision, OnlyTheSitesTopPageOverHttpsIsAskedAboutPermissions) {
+// The same, with the extension's report naming who asked.
+WebRequest reported(Requester requester, WebRequest request) {
+    request.requester = requester;
+    return request;
+}
+
+TEST(WebDecision, OnlyTheSitesOwnDocumentsOverHttpsAreAskedAboutPermissions) {
     using enum PermissionKind;
     using enum WebAnswer;
     using enum Remembered;
@@ -440,10 +498,29 @@ TEST(WebDecision, OnlyTheSitesTopPageOverHttpsIsAskedAboutPermissions) {
          refuse_permission},
         {"notifications beside a frame of another origin (whose own the engine refuses)",
          asks(notifications, kSitePage, frame), ask_permission},
-        {"the clipboard beside a frame of another origin", asks(clipboard_read, kSitePage, frame),
-         refuse_permission},
-        {"location beside such a frame, even once allowed",
+        {"the clipboard beside a frame of another origin, unreported",
+         asks(clipboard_read, kSitePage, frame), refuse_permission},
+        {"location beside such a frame, unreported, even once allowed",
          asks(geolocation, kSitePage, frame, allowed), refuse_permission},
+        {"the camera beside such a frame (no report names its caller)",
+         asks(camera, kSitePage, frame), refuse_permission},
+        {"the top document's clipboard read beside a frame of another origin",
+         reported(Requester::top_document, asks(clipboard_read, kSitePage, frame)), ask_permission},
+        {"a frame of the page's origin, location once allowed, beside another",
+         reported(Requester::same_origin, asks(geolocation, kSitePage, frame, allowed)),
+         grant_permission},
+        {"a frame of another origin's clipboard read",
+         reported(Requester::other_origin, asks(clipboard_read, kSitePage, frame)),
+         refuse_permission},
+        {"a frame of another origin whose response was not seen (srcdoc, sandboxed)",
+         reported(Requester::other_origin, asks(clipboard_read, kSitePage, alone)),
+         refuse_permission},
+        {"a frame of another origin's location, once allowed for the site",
+         reported(Requester::other_origin, asks(geolocation, kSitePage, frame, allowed)),
+         refuse_permission},
+        {"the top document of another host, reported",
+         reported(Requester::top_document, asks(clipboard_read, "https://outro.example/")),
+         refuse_permission},
         {"another host", asks(camera, "https://outro.example/"), refuse_permission},
         {"another host, once allowed for the site",
          asks(camera, "https://outro.example/", alone, allowed), refuse_permission},

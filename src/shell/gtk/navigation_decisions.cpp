@@ -2,12 +2,14 @@
 
 #include <libsoup/soup.h>
 
+#include <optional>
 #include <utility>
 
 #include "base/url.hpp"
 #include "platform/open_outside.hpp"
 #include "shell/download_rules.hpp"
 #include "shell/gtk/accessible_names.hpp"
+#include "shell/gtk/call_reports.hpp"
 #include "shell/scheme_route.hpp"
 
 namespace ventarol::shell::gtk {
@@ -21,6 +23,8 @@ constexpr char kOpen[] = "Abrir";
 // The question's address wraps within this many characters a line.
 constexpr int kAddressWidth = 60;
 constexpr guint kMiddleButton = 2;
+// Who made a permission request, kept on it for when it is judged again after a question.
+constexpr char kRequesterKey[] = "ventarol-requester";
 
 std::string request_uri(WebKitURIRequest* request) {
     const char* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
@@ -70,6 +74,19 @@ std::vector<PermissionKind> permission_kinds(WebKitPermissionRequest* request) {
         return kinds;
     }
     return {};
+}
+
+// The reported call a permission request can come from; none for the kinds no call is reported
+// for (notifications, which the engine refuses to a frame of another origin itself; the camera
+// and microphone, whose request was not seen to reach the window inside the call).
+std::optional<CallKind> call_kind_of(WebKitPermissionRequest* request) {
+    if (WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request)) {
+        return CallKind::clipboard;
+    }
+    if (WEBKIT_IS_GEOLOCATION_PERMISSION_REQUEST(request)) {
+        return CallKind::geolocation;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -316,18 +333,36 @@ void NavigationDecisions::ask_before_handing_out(const std::string& uri) {
     gtk_widget_show(dialog);
 }
 
-// The extension stopped the top frame's request for an address; it is handed out once, if the
-// navigation rule refuses it.
+// The extension's reports: the top frame's request for an address was stopped (it is handed out
+// once, if the navigation rule refuses it); a page call begins or ends (call_reports.hpp).
 gboolean NavigationDecisions::on_user_message(WebKitWebView*, WebKitUserMessage* message,
                                               gpointer self) {
-    if (std::string_view{webkit_user_message_get_name(message)} != kStoppedAddress) {
+    auto& decisions = *static_cast<NavigationDecisions*>(self);
+    const std::string_view name = webkit_user_message_get_name(message);
+    GVariant* parameters = webkit_user_message_get_parameters(message);
+    if (name == kCallBegun) {
+        if (auto call = begun_from_variant(parameters)) {
+            decisions.calls_.begin(std::move(*call));
+        }
+        return TRUE;
+    }
+    if (name == kCallEnded) {
+        if (const auto kind = ended_from_variant(parameters)) {
+            decisions.calls_.end(*kind);
+        }
+        return TRUE;
+    }
+    if (name != kStoppedAddress) {
         return FALSE;
     }
-    GVariant* parameters = webkit_user_message_get_parameters(message);
     if (parameters != nullptr && g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING)) {
-        static_cast<NavigationDecisions*>(self)->stopped(g_variant_get_string(parameters, nullptr));
+        decisions.stopped(g_variant_get_string(parameters, nullptr));
     }
     return TRUE;
+}
+
+void NavigationDecisions::top_document_committed() {
+    calls_.clear();
 }
 
 void NavigationDecisions::stopped(const std::string& uri) {
@@ -354,8 +389,20 @@ gboolean NavigationDecisions::on_permission_request(WebKitWebView*,
     return TRUE;
 }
 
+Requester NavigationDecisions::requester(WebKitPermissionRequest* request) {
+    if (const gpointer kept = g_object_get_data(G_OBJECT(request), kRequesterKey)) {
+        return static_cast<Requester>(GPOINTER_TO_INT(kept) - 1);
+    }
+    const auto kind = call_kind_of(request);
+    const Requester found = kind ? calls_.take(*kind, page_.document) : Requester::unknown;
+    g_object_set_data(G_OBJECT(request), kRequesterKey,
+                      GINT_TO_POINTER(static_cast<int>(found) + 1));
+    return found;
+}
+
 void NavigationDecisions::permission(WebKitPermissionRequest* request) {
     const std::string& page = page_.document;
+    const Requester asked_by = requester(request);
     const auto kinds = permission_kinds(request);
     std::vector<WebAnswer> answers;
     std::vector<PermissionKind> to_ask;
@@ -365,6 +412,7 @@ void NavigationDecisions::permission(WebKitPermissionRequest* request) {
             .signal = WebSignal::permission,
             .page = {},
             .foreign_frames = page_.foreign_frames,
+            .requester = asked_by,
             .permission = kind,
             .remembered = run_->remembered(kind),
         };
@@ -397,6 +445,8 @@ WebAnswer NavigationDecisions::page_dialog(PageDialog dialog) {
             .user_input = run_->unused_act(),
             .page = page_.document,
             .foreign_frames = page_.foreign_frames,
+            .requester = calls_.take(
+                dialog == PageDialog::print ? CallKind::print : CallKind::dialog, page_.document),
             .dialog = dialog,
         },
         rules_);

@@ -14,7 +14,8 @@
 // - decide-policy, RESPONSE: `response` (the top frame's is the main frame's main resource);
 //   follow, ignore, hand_out_to_browser, download.
 // - user-message-received, the extension's report of a stopped request: `top_frame_stopped`;
-//   hand_out_to_browser or nothing.
+//   hand_out_to_browser or nothing. Its reports of page calls beginning and ending
+//   (call_reports.hpp) are kept (shell/call_brackets.hpp) to name who made the requests below.
 // - load-failed: `load_failed`; ignore keeps the page (no error page), follow lets the engine
 //   show its error page.
 // - script-dialog (alert, confirm, prompt; beforeunload is the window's) and print: `page_dialog`;
@@ -22,10 +23,13 @@
 //   show_own_dialog shows the message in the program's own dialog (page_message_dialog.hpp).
 // - permission-request: `permission`, one request per kind it asks for (a camera and microphone
 //   call: both), folded by `permission_for_kinds`: allow, deny, or ask the user about the kinds
-//   not answered yet. WebKitGTK says neither which frame nor which origin asked; the decision
-//   reads whether a frame of another origin is in the page (PageState::foreign_frames): the
-//   response of every frame's document passes decide-policy, and a document restored from the
-//   back/forward cache, whose frames come back without one, counts as holding such frames.
+//   not answered yet. WebKitGTK says neither which frame nor which origin asked: the extension's
+//   reports of the page calls that can ask (user-message-received, call_reports.hpp) say it for
+//   the clipboard and the location, and for script-dialog and print (`WebRequest::requester`).
+//   For a request no report names, the decision reads whether a frame of another origin is in
+//   the page (PageState::foreign_frames): the response of every frame's document passes
+//   decide-policy, and a document restored from the back/forward cache, whose frames come back
+//   without one, counts as holding such frames.
 //
 // Downloads come to the window from the web context (web_context.cpp) and are judged by the same
 // decision (WebSignal::download_started). The user's input (a button or key press the view
@@ -42,6 +46,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/call_brackets.hpp"
 #include "shell/gtk/gobject.hpp"
 #include "shell/gtk/navigation_guard.hpp"
 #include "shell/gtk/page_message_dialog.hpp"
@@ -81,6 +86,8 @@ class NavigationDecisions {
 
     // Judges a permission request and answers it, or hands it to `ask_permission`.
     void permission(WebKitPermissionRequest* request);
+    // The top frame committed another document.
+    void top_document_committed();
 
   private:
     struct Question;
@@ -94,6 +101,8 @@ class NavigationDecisions {
     void hand_out(WebAnswer to, const std::string& uri);
     void ask_before_handing_out(const std::string& uri);
     void stopped(const std::string& uri);
+    // Who made a permission request, as the extension's reports tell; found once per request.
+    Requester requester(WebKitPermissionRequest* request);
 
     static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                      WebKitPolicyDecisionType type, gpointer self);
@@ -119,6 +128,8 @@ class NavigationDecisions {
     // Top-frame navigations the web process stops if they are the top frame's, with whether the
     // engine said the user caused them.
     PendingAddresses guarded_;
+    // The page calls the extension reports as under way.
+    CallBrackets calls_;
     std::shared_ptr<RunState> run_;
     std::unique_ptr<Question> question_;  // the open question about an unknown scheme, if any
     std::unique_ptr<PageMessageDialog> message_;  // the page's message in the program's dialog
