@@ -2,7 +2,7 @@
 # The real program in the sandbox under Xvfb, against a site whose nginx asks for a TLS client
 # certificate signed by a throwaway authority; the user's A1 certificate is a PKCS#12 file with a
 # password, made at run time. The program's question is read and answered through AT-SPI on the
-# program's own session bus (dbus-run-session), by the widgets' accessible names. One road per
+# run's own session bus (`accessible`), by the widgets' roles and accessible names. One road per
 # run (the first argument):
 #   a1          the site requires the certificate: the question names the site's host; a wrong
 #               password is said in the question, the right one opens the site, whose server saw
@@ -98,15 +98,8 @@ location = /quem { default_type text/plain; return 200 "\$ssl_client_verify \$ss
 location = /report { return 204; }
 EOF2
 
-cat >"$work/bin/with-bus" <<EOF2
-#!/bin/bash
-echo "\$DBUS_SESSION_BUS_ADDRESS" >"$work/out/bus"
-exec "\$@"
-EOF2
-chmod +x "$work/bin/with-bus"
-
 {
-    echo "atspi=$here/atspi_tree.py road=$road"
+    echo "accessibility=1 road=$road"
     printf 'a1=%q password=%q\n' "$certs/a1.p12" "$password"
     printf 'pin=%q name=%q token_label=%q softhsm2_conf=%q\n' "$pin" "$name" "$token_label" \
         "$token/softhsm2.conf"
@@ -121,56 +114,57 @@ if [ "$road" = refused ]; then
         "$certs/outra-ac.pem" "$out/refused-log" &
     for _ in $(seq 50); do (exec 3<>/dev/tcp/127.0.0.1/443) 2>/dev/null && break; sleep 0.1; done
 fi
-run_with=(dbus-run-session -- with-bus)
 secret=$password
 if [ "$road" = a3 ]; then
     # The token's module finds its objects where this says.
-    run_with=(env "SOFTHSM2_CONF=$softhsm2_conf" "${run_with[@]}")
+    run_with=(env "SOFTHSM2_CONF=$softhsm2_conf")
     secret=$pin
 fi
 reported() { grep -q $'^GET\t/report?name='"$1"'&' "$SANDBOX_ACCESS_LOG"; }
-ui() { DBUS_SESSION_BUS_ADDRESS=$(cat "$out/bus") /usr/bin/python3 "$atspi" "$@" 2>/dev/null; }
+# The question, a dialog of its own, and the window's page.
+question() { accessible "$1" '^Certificado digital$' "${@:2}" 2>/dev/null; }
+page() { accessible "$1" '^Ventarol$' "${@:2}" 2>/dev/null; }
 asking='pede um certificado digital'
 step=start
 questions=0
 done_at=""
 # Each call moves one step on when the window shows what the step waits for.
 finished() {
-    [ -s "$out/bus" ] || return 1
     case $step in
     start)
-        ui find "$asking" >"$out/question" || return 1
+        question grep "$asking" >"$out/question" || return 1
         questions=1
-        [ "$road" = a3 ] || ui set-text '^Arquivo do certificado$' "$a1" || return 1
+        [ "$road" = a3 ] || question set-text text 'Arquivo do certificado' "$a1" || return 1
         case $road in
-        a1) ui set-text '^Senha do certificado$' 'errada' && ui press '^Usar certificado$' &&
-            step=wrong ;;
-        a3) ui find '^Arquivo A1 \(\.p12 ou \.pfx\)$' >"$out/a1-offered" &&
-            ui press "^$name \\(token $token_label\\)\$" &&
-            ui set-text '^PIN do token$' '0000' && ui press '^Usar certificado$' &&
-            step=pin_again ;;
-        cancel) ui press '^Cancelar$' && step=cancelled ;;
-        refused) ui set-text '^Senha do certificado$' "$password" &&
-            ui press '^Usar certificado$' && step=refused ;;
-        other_frame) ui set-text '^Senha do certificado$' "$password" &&
-            ui press '^Usar certificado$' && step=answered ;;
+        a1) question set-text 'password text' 'Senha do certificado' 'errada' &&
+            question press 'push button' 'Usar certificado' && step=wrong ;;
+        a3) question grep '^Arquivo A1 \(\.p12 ou \.pfx\)$' >"$out/a1-offered" &&
+            question press 'radio button' "$name \\(token $token_label\\)" &&
+            question set-text 'password text' 'PIN do token' '0000' &&
+            question press 'push button' 'Usar certificado' && step=pin_again ;;
+        cancel) question press 'push button' Cancelar && step=cancelled ;;
+        refused) question set-text 'password text' 'Senha do certificado' "$password" &&
+            question press 'push button' 'Usar certificado' && step=refused ;;
+        other_frame) question set-text 'password text' 'Senha do certificado' "$password" &&
+            question press 'push button' 'Usar certificado' && step=answered ;;
         esac
         ;;
     wrong)
-        ui find '^Senha incorreta\.$' >"$out/wrong" || return 1
-        ui set-text '^Senha do certificado$' "$password" && ui press '^Usar certificado$' &&
-            step=answered
+        question grep '^Senha incorreta\.$' >"$out/wrong" || return 1
+        question set-text 'password text' 'Senha do certificado' "$password" &&
+            question press 'push button' 'Usar certificado' && step=answered
         ;;
     pin_again)
-        ui find '^PIN incorreto\.$' >"$out/wrong" || return 1
-        ui set-text '^PIN do token$' "$pin" && ui press '^Usar certificado$' && step=answered
+        question grep '^PIN incorreto\.$' >"$out/wrong" || return 1
+        question set-text 'password text' 'PIN do token' "$pin" &&
+            question press 'push button' 'Usar certificado' && step=answered
         ;;
     answered)
-        ! ui find "$asking" >/dev/null || return 1
+        ! question grep "$asking" >/dev/null || return 1
         step=watching
         ;;
     watching)
-        ui find "$asking" >/dev/null && questions=2
+        question grep "$asking" >/dev/null && questions=2
         reported quem || return 1
         [ "$road" != other_frame ] || [ "$(grep -c $'^GET\t/report?name=quem&' "$SANDBOX_ACCESS_LOG")" -ge 2 ] || return 1
         [ -n "$done_at" ] || done_at=$SECONDS
@@ -181,17 +175,17 @@ finished() {
         return 0
         ;;
     cancelled)
-        ui --page find 'certificado digital' >"$out/refused" || return 1
-        ui --page find 'Sem conexão' >"$out/offline"
-        ui --page press '^Tentar de novo$' && step=again
+        page grep 'certificado digital' >"$out/refused" || return 1
+        page grep 'Sem conexão' >"$out/offline"
+        page press 'push button' 'Tentar de novo' && step=again
         ;;
     refused)
-        ui --page find 'recusou o certificado' >"$out/refused" || return 1
-        ui --page find 'Sem conexão' >"$out/offline"
-        ui --page press '^Tentar de novo$' && step=again
+        page grep 'recusou o certificado' >"$out/refused" || return 1
+        page grep 'Sem conexão' >"$out/offline"
+        page press 'push button' 'Tentar de novo' && step=again
         ;;
     again)
-        ui find "$asking" >"$out/asked-again" || return 1
+        question grep "$asking" >"$out/asked-again" || return 1
         return 0
         ;;
     esac

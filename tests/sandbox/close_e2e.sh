@@ -2,6 +2,9 @@
 # The real program in the sandbox under Xvfb: closing the main window as a window manager's close
 # button does (WM_DELETE_WINDOW). One road per run (the first argument):
 #   plain       a page that does not ask: the program ends at once, with status 0
+#   hung        a page with typed text whose beforeunload would ask, its web process stopped
+#               (SIGSTOP) before the close, so it answers nothing: the program ends all the same,
+#               with status 0, asking nothing
 #   stay        a page with typed text whose beforeunload asks: the program's question comes;
 #               Escape keeps the page, which goes on answering, and the program running
 #   leave       the same question answered with "Sair" (Alt+S): the program ends with status 0
@@ -35,7 +38,7 @@ open_popup='<script>document.addEventListener("keydown",
 head -c 4194304 /dev/urandom >"$work/site/extrato.ofx"
 case $road in
 plain) ;;
-stay | leave) asks=true ;;
+stay | leave | hung) asks=true ;;
 downloads) content=$download_link ;;
 popup_page) content=$open_popup popup_asks=true ;;
 popup_downloads) content=$open_popup popup_content=$download_link ;;
@@ -82,9 +85,15 @@ finished() {
             downloading || return 1
         fi
         xdotool mousemove --window "$main" 100 100 click 1 type "boleto de março"
+        note "typed into the main window ($main)"
+        if [ "$road" = hung ]; then
+            # The web process itself, not the bwrap that starts it.
+            pkill -STOP -f '^/usr/lib/[^ ]*/WebKitWebProcess ' && : >"$out/stopped" &&
+                note "stopped the web process"
+        fi
         case $road in
         popup_*) step=popup ;;
-        *) wm_close "$main" && step=closing ;;
+        *) wm_close "$main" && note "asked the main window to close" && step=closing ;;
         esac
         ;;
     popup)
@@ -93,13 +102,22 @@ finished() {
             downloading || return 1
         fi
         xdotool mousemove --window "$popup" 50 50 click 1 type "nota fiscal 12"
-        wm_close "$main"
+        note "typed into the popup ($popup)"
+        wm_close "$main" && note "asked the main window to close"
         step=closing
         ;;
     closing)
         question=$(named '^(Sair desta página\?|Downloads em andamento)$')
+        case $road in
+        plain | hung)
+            [ -z "$question" ] || : >"$out/asked"
+            ! kill -0 "$pid" 2>/dev/null  # done once the program has ended
+            return
+            ;;
+        esac
         [ -n "$question" ] || return 1
         : >"$out/asked"
+        note "a question ($question)"
         case $road in
         leave) xdotool mousemove --window "$question" 20 20 key alt+s ;;
         *) xdotool mousemove --window "$question" 20 20 key Escape ;;
@@ -127,12 +145,13 @@ finished() {
         esac
         [ -n "$main" ] || return 1
         [ "$road" = popup_page ] || ! downloading || : >"$out/kept-downloading"
-        wm_close "$main"
+        wm_close "$main" && note "asked the main window to close again"
         step=again
         ;;
     again)
         question=$(named '^(Sair desta página\?|Downloads em andamento)$')
         [ -n "$question" ] || return 1
+        note "asked again ($question)"
         case $road in
         popup_page) xdotool mousemove --window "$question" 20 20 key alt+s ;;
         *) xdotool mousemove --window "$question" 20 20 key alt+c ;;
@@ -155,7 +174,8 @@ status=$(cat "$work/out/exit-status" 2>/dev/null)
 # The page (or the popup's) went on reporting after the question was answered.
 alive_after_answer() { test -f "$work/out/${1:-}alive-after"; }
 case $road in
-plain)
+plain | hung)
+    [ "$road" = plain ] || check "the page's web process was stopped" test -f "$work/out/stopped"
     check "nothing was asked" test ! -f "$work/out/asked"
     check "the program ended with status 0" test "$status" = 0
     ;;

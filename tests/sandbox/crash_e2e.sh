@@ -22,8 +22,9 @@ EOF
 
 # Inside: each time the page has loaded as often as the web process was killed so far (plus
 # one), the web process showing it is killed, up to the road's number of kills. After one kill,
-# done once the page came back; after two, 8 s later the notice's button is clicked, and done
-# once the page came back (or 12 s later).
+# done once the page came back; after two, once the notice shows its button, the page is watched
+# two more seconds (it must not come back by itself), the button is pressed by its name, and done
+# once the page came back (or 20 s after the kill).
 case $road in
 reload) echo "kills=1" >"$work/finished.sh" ;;
 again) echo "kills=2" >"$work/finished.sh" ;;
@@ -33,8 +34,10 @@ again) echo "kills=2" >"$work/finished.sh" ;;
     ;;
 esac
 cat >>"$work/finished.sh" <<'EOF'
+accessibility=1
 killed=0
 last_kill_at=""
+notice_at=""
 loads() { grep -c $'^GET\t/report?name=carregada&' "$SANDBOX_ACCESS_LOG"; }
 # The program's web processes: its descendants named WebKitWebProcess (as far as the kernel
 # keeps the name).
@@ -65,12 +68,13 @@ finished() {
     fi
     [ "$killed" -eq "$kills" ] || return 1
     [ "$kills" -eq 1 ] && [ "$count" -gt "$killed" ] && return 0
-    [ $((SECONDS - last_kill_at)) -ge 8 ] || return 1
     if [ ! -f "$out/loads-before-button" ]; then
-        # The notice's "Recarregar" button, at the right end of the bar atop the window.
-        echo "$count" >"$out/loads-before-button"
-        xdotool mousemove --window "$(xdotool search --onlyvisible --name '^Ventarol$' | head -n1)" \
-            1169 22 click 1
+        accessible find '^Ventarol$' 'push button' Recarregar || return 1
+        [ -n "$notice_at" ] || notice_at=$SECONDS
+        [ $((SECONDS - notice_at)) -ge 2 ] || return 1
+        echo "$count" >"$out/loads-before"
+        accessible press '^Ventarol$' 'push button' Recarregar &&
+            mv "$out/loads-before" "$out/loads-before-button"
         return 1
     fi
     [ "$count" -gt "$(cat "$out/loads-before-button")" ] || [ $((SECONDS - last_kill_at)) -ge 20 ]

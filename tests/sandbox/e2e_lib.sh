@@ -12,7 +12,9 @@
 #                                finished.sh is sourced inside the sandbox just before the
 #                                program starts; it may set the array `run_with`, a command that
 #                                is given the program to run; `finished` may read $out (out/)
-#                                and $pid (the program's process id)
+#                                and $pid (the program's process id), and call `note TEXT`,
+#                                which adds a timed line to the road's log (out/road.log,
+#                                printed on failure with what run_program saw)
 #   reports                      prints each report the pages sent (GET /report?name=N&...):
 #                                host, name and the decoded value of "outcome", tab-separated
 #   report HOST NAME             the outcome of the first report NAME sent to HOST
@@ -73,6 +75,7 @@ export PATH="$bin:$PATH" HOME="$SANDBOX_DIR/home" XDG_RUNTIME_DIR="$SANDBOX_DIR/
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 run_with=()
+note() { echo "$(date +%T.%3N) $*" >>"$out/road.log"; }
 source "$conditions"
 if [ -n "${accessibility:-}" ]; then
     # A session bus of the run's own, on which GTK finds the accessibility bus (org.a11y.Bus,
@@ -83,6 +86,7 @@ if [ -n "${accessibility:-}" ]; then
 fi
 "${run_with[@]}" "$program" >"$out/program.log" 2>&1 &
 pid=$!
+note "started the program ($pid)"
 # By the clock, not by a count of rounds: on a busy machine one round of `finished` may take
 # a second.
 deadline=$((SECONDS + 60))
@@ -92,12 +96,14 @@ while [ "$SECONDS" -lt "$deadline" ]; do
     sleep 0.1
 done
 if kill -0 "$pid" 2>/dev/null; then
+    note "the program is still running"
     echo running >"$out/still-running"
 else
     # Ended by itself: keep its status, and give what it started a few seconds to meet the
     # condition.
     wait "$pid"
     echo $? >"$out/exit-status"
+    note "the program ended with status $(cat "$out/exit-status")"
     deadline=$((SECONDS + 5))
     while [ "$SECONDS" -lt "$deadline" ]; do
         finished && break
@@ -161,6 +167,7 @@ opened_with() {
 
 finish() {
     if [ "$failures" -ne 0 ]; then
+        echo "--- road"; cat "$work/out/road.log" 2>/dev/null
         echo "--- access log"; cat "$log" 2>/dev/null
         echo "--- program output"; cat "$work/out/program.log" 2>/dev/null
         echo "--- display (Xvfb) output"; cat "$work/out/xvfb.log" 2>/dev/null

@@ -95,7 +95,7 @@ EOF
 
 printf 'road=%q site=%q pdf=%q saved_name=%q shown_request=%q\n' "$road" "$work/site" "$pdf" \
     "$saved_name" "$shown_request" >"$work/finished.sh"
-case $road in back | viewer_save | print | print_loading) echo "accessibility=1" >>"$work/finished.sh" ;; esac
+echo "accessibility=1" >>"$work/finished.sh"
 cat >>"$work/finished.sh" <<'EOF'
 mkdir -p "$HOME/Downloads" "$SANDBOX_DIR/printing"
 # The program prints to a file in its working folder: one of this run's own, so that roads run
@@ -104,7 +104,6 @@ cd "$SANDBOX_DIR/printing" || exit 1
 shown() { grep -c $'^GET\t/report?name=mostrada&' "$SANDBOX_ACCESS_LOG"; }
 main() { xdotool search --onlyvisible --name '^Ventarol$' 2>/dev/null | head -n1; }
 step=start
-at=""
 printing_at=""
 # The engine's print dialog, found by its name on the accessibility bus. It fills its list of
 # printers as it starts: its only printer, "Print to File", is chosen once listed, then "Print".
@@ -117,14 +116,13 @@ finished() {
     case $step in
     start)
         grep -qF "$shown_request" "$SANDBOX_ACCESS_LOG" || return 1
-        [ -n "$at" ] || at=$SECONDS
         if [ "$road" = print_loading ]; then
             # The window shows the new document (its notice bar) while the PDF keeps arriving.
             accessible find '^Ventarol$' 'info bar' '.*PDF.*' || return 1
         elif [ "$road" != viewer_save ] && [ "$road" != back ]; then
-            # The viewer takes a moment to lay the document out (the roads that find a button
-            # by name wait for it instead).
-            [ $((SECONDS - at)) -ge 2 ] || return 1
+            # Once the viewer has laid the document out, its first page is on the accessibility
+            # bus (the roads that find a button by name wait for it instead).
+            accessible find '^Ventarol$' landmark 'Page .1.' || return 1
         fi
         case $road in
         # Alt+V once the notice bar shows its "Voltar".
@@ -146,7 +144,6 @@ finished() {
             ;;
         esac
         step=acted
-        at=$SECONDS
         return 1
         ;;
     acted)

@@ -3,7 +3,7 @@
 # read-only over itself before the program starts). The program says so once, in the notice bar,
 # naming the folder; the user closes the notice ("Entendi"), the site's page loads twice more,
 # and the notice does not come back. The notice is read and answered through AT-SPI on the
-# program's own session bus (dbus-run-session). One road per run (the first argument):
+# run's own session bus (`accessible`). One road per run (the first argument):
 #   read_only    the data folder is read-only
 #
 # Usage: storage_e2e.sh PATH-TO-VENTAROL ROAD
@@ -22,33 +22,24 @@ location = /entrar { default_type text/html; try_files /entrar.html =404; }
 location = /report { return 204; }
 EOF2
 
-cat >"$work/bin/with-bus" <<EOF2
-#!/bin/bash
-echo "\$DBUS_SESSION_BUS_ADDRESS" >"$work/out/bus"
-exec "\$@"
-EOF2
-chmod +x "$work/bin/with-bus"
-
-echo "atspi=$here/atspi_tree.py" >"$work/finished.sh"
-cat >>"$work/finished.sh" <<'EOF2'
+cat >"$work/finished.sh" <<'EOF2'
+accessibility=1
 data=$HOME/.local/share/br.com.ventarol.app.desktop
 mkdir -p "$data"
 mount --bind "$data" "$data" && mount -o remount,bind,ro "$data"
 echo "$data" >"$out/data-folder"
-run_with=(dbus-run-session -- with-bus)
 reported() { grep -q $'^GET\t/report?name='"$1"'&' "$SANDBOX_ACCESS_LOG"; }
-ui() { DBUS_SESSION_BUS_ADDRESS=$(cat "$out/bus") /usr/bin/python3 "$atspi" "$@" 2>/dev/null; }
 notice='^Não é possível gravar os dados do site em '
+notice_shown() { accessible grep '^Ventarol$' "$notice" 2>/dev/null; }
 done_at=""
 finished() {
-    [ -s "$out/bus" ] || return 1
     if [ ! -f "$out/closed" ]; then
-        ui find "$notice" >"$out/notice" || return 1
-        ui press '^Entendi$' && : >"$out/closed"
+        notice_shown >"$out/notice" || return 1
+        accessible press '^Ventarol$' 'push button' Entendi 2>/dev/null && : >"$out/closed"
         return 1
     fi
     # Watched until two seconds after the third load.
-    ! ui find "$notice" >>"$out/again" || : >"$out/shown-again"
+    ! notice_shown >>"$out/again" || : >"$out/shown-again"
     reported carga3 || return 1
     [ -n "$done_at" ] || done_at=$SECONDS
     [ $((SECONDS - done_at)) -ge 2 ]
