@@ -56,7 +56,7 @@ bool Transfer::HeadAwaiter::await_suspend(std::coroutine_handle<> waiting) {
     {
         std::lock_guard lock(transfer->mutex_);
         transfer->waiter_ = waiting;
-        transfer->waiter_resumes_on_ = ResumeOn::io_thread;
+        transfer->waiter_resumes_on_ = ResumeOn::driver;
     }
     if (transfer->core_->start(transfer)) {
         return true;
@@ -218,9 +218,8 @@ void Transfer::on_done(CURLcode code) {
 // With the mutex held, on the I/O thread.
 void Transfer::wake_waiter() {
     if (waiter_) {
-        core_->resume_later(
-            std::exchange(waiter_, {}),
-            std::exchange(waiter_resumes_on_, ResumeOn::pool) == ResumeOn::io_thread);
+        core_->resume_later(std::exchange(waiter_, {}),
+                            std::exchange(waiter_resumes_on_, ResumeOn::pool) == ResumeOn::driver);
     }
 }
 

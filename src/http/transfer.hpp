@@ -34,9 +34,10 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
     CURL* easy() const { return easy_.get(); }
     const std::string& url() const { return url_; }
 
-    // Where a waiting coroutine resumes: on the pool, or on the I/O thread itself, which saves a
-    // hop between threads for a short step (see Client::get and Response::read_all).
-    enum class ResumeOn { pool, io_thread };
+    // Where a waiting coroutine resumes: on the pool, or on the thread driving the loop (the I/O
+    // thread, or a caller in http::block_on), which saves a hop between threads for a short step
+    // (see Client::get and Response::read_all).
+    enum class ResumeOn { pool, driver };
 
     // What the final response's head carried.
     struct Head {
