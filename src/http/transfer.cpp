@@ -79,12 +79,12 @@ bool Transfer::WrittenAwaiter::await_suspend(std::coroutine_handle<> waiting) co
     return true;
 }
 
-base::Result<Transfer::Head> Transfer::head() const {
+base::Result<Transfer::Head> Transfer::take_head() {
     std::lock_guard lock(mutex_);
     if (!head_final_) {
         return std::unexpected(error_.value_or(base::Error{with_url(kSendError, url_)}));
     }
-    return head_;
+    return std::move(head_);
 }
 
 // A refusal of the bytes that came first sticks as the transfer's error: the next piece is
@@ -155,17 +155,22 @@ void Transfer::end_of_head_block() {
 
 // Records the head of the final response and wakes whoever waits for it. The I/O thread calls
 // it at the end of the head, or at the latest with the first body bytes or the transfer's end.
+// The head's fields move over: later header lines of the transfer are trailers, which no reader
+// sees.
 void Transfer::mark_head_final() {
+    {
+        std::lock_guard lock(mutex_);
+        if (head_final_) {
+            return;
+        }
+    }
     Head head;
     head.status = api_.get_long<CURLINFO_RESPONSE_CODE>(easy_.get());
     const char* effective = api_.get_text<CURLINFO_EFFECTIVE_URL>(easy_.get());
     head.url = effective != nullptr ? effective : url_;
-    head.headers = block_;
+    head.headers = std::exchange(block_, {});
 
     std::lock_guard lock(mutex_);
-    if (head_final_) {
-        return;
-    }
     head_final_ = true;
     head_ = std::move(head);
     wake_waiter();
