@@ -1,5 +1,6 @@
 // Runs the program's update check COUNT times in a row against one endpoint, each with a fresh
-// updater as the page command does, and prints the elapsed wall time. Driven by run.sh.
+// updater as the page command does, waiting for each as the release tool does (http::block_on),
+// and prints the elapsed wall time. Driven by run.sh.
 //
 //   ventarol_check_bench URL CA_FILE COUNT
 
@@ -10,6 +11,7 @@
 
 #include "base/async/task.hpp"
 #include "base/async/thread_pool.hpp"
+#include "http/block_on.hpp"
 #include "http/io_loop.hpp"
 #include "update/check.hpp"
 
@@ -30,7 +32,7 @@ int main(int argc, char** argv) {
         updater.config.endpoints.push_back(base::Url::parse(argv[1]).value());
         updater.platform = {"windows", "x86_64", "nsis"};
         updater.ca_file = argv[2];
-        auto result = base::async::block_on(update::check_for_update(updater, loop));
+        auto result = http::block_on(loop, update::check_for_update(updater, loop));
         if (!result || !*result) {
             std::fprintf(stderr, "check %ld: %s\n", i,
                          result ? "no update" : result.error().text.c_str());

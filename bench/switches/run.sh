@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Context switches of one process per GET of a 2 KB body over TLS from the project's test server
 # (tests/support/https_server.py, its throwaway CA) or, with SERVER=nginx, from a local nginx
-# (bench/lib/tls_nginx.sh): through our client (body read whole, and into a sink) and through libcurl's easy
+# (bench/lib/tls_nginx.sh): through our client (body read whole, waited for while the I/O thread
+# or the waiting thread drives the transfer, and into a sink) and through libcurl's easy
 # interface in one thread; then the switches of the same process over IDLE seconds with nothing
 # to do after a request.
 #

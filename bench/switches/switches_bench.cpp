@@ -1,7 +1,9 @@
 // Context switches of this process per request, and while idle: the sum of voluntary and
 // nonvoluntary switches over /proc/self/task/*/status, before and after COUNT GETs of one URL.
-// Four ways, each on the same URL:
-//   read_all   our client, body read whole (as the update check reads its manifest)
+// Five ways, each on the same URL:
+//   read_all   our client, body read whole (as the update check reads its manifest), waited for
+//              on this thread while the I/O thread drives the transfer (base::async::block_on)
+//   driven     the same, waited for in http::block_on, which drives the transfer itself
 //   sink       our client, body written to a sink, the reader waking at its end
 //   easy       libcurl's easy interface in this thread, one handle reset between requests
 //   idle       after one more request through our client: IDLE seconds of nothing, in all
@@ -24,6 +26,7 @@
 
 #include "base/async/task.hpp"
 #include "base/async/thread_pool.hpp"
+#include "http/block_on.hpp"
 #include "http/client.hpp"
 #include "http/io_loop.hpp"
 
@@ -136,6 +139,7 @@ int main(int argc, char** argv) {
     const bool ok =
         measure("read_all", count,
                 [&] { return base::async::block_on(get_read_all(client, url)); }) &&
+        measure("driven", count, [&] { return http::block_on(loop, get_read_all(client, url)); }) &&
         measure("sink", count, [&] { return base::async::block_on(get_sink(client, url)); }) &&
         measure("easy", count, [&] { return easy_get(easy, argv[1], argv[2], headers); });
     curl_easy_cleanup(easy);

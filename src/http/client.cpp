@@ -162,9 +162,14 @@ base::async::Task<base::Result<Response>> send_get(std::shared_ptr<detail::LoopC
                                                    base::Url url, Headers headers) {
     VENTAROL_CO_TRY(transfer, make_transfer(core, *options, url, headers));
     VENTAROL_CO_TRY(head, co_await (*transfer)->start());
-    auto final_url = base::Url::parse(head->url);
-    co_return Response(head->status, final_url ? std::move(*final_url) : std::move(url),
-                       std::move(head->headers), std::move(*transfer));
+    // Without a redirect the answering URL is the one asked for, already parsed.
+    if (head->url != (*transfer)->url()) {
+        if (auto final_url = base::Url::parse(head->url)) {
+            url = std::move(*final_url);
+        }
+    }
+    co_return Response(head->status, std::move(url), std::move(head->headers),
+                       std::move(*transfer));
 }
 
 }  // namespace

@@ -67,11 +67,31 @@ void LoopCore::stop() {
     wake();
 }
 
+// A thread that queues a command while it drives the loop itself takes it in before it waits
+// again, so only another driver is woken.
 void LoopCore::wake() {
-    if (waiting_for_commands_) {
-        commands_came_.notify_one();
-    } else if (multi_) {
+    if (driver_ == Driver::none) {
+        if (io_thread_waiting_) {
+            commands_came_.notify_one();
+        }
+    } else if (multi_ && driver_thread_ != std::this_thread::get_id()) {
         api_->multi_wakeup(multi_.get());
+    }
+}
+
+void LoopCore::become_driver(Driver driver) {
+    driver_ = driver;
+    driver_thread_ = std::this_thread::get_id();
+    handed_over_ = false;
+}
+
+// What the driver leaves (transfers in flight, queued commands, a stop) goes to the I/O thread.
+void LoopCore::stop_driving() {
+    driver_ = Driver::none;
+    driver_thread_ = {};
+    handed_over_ = !active_.empty();
+    if (io_thread_waiting_ && (handed_over_ || stopping_ || !commands_.empty())) {
+        commands_came_.notify_one();
     }
 }
 
@@ -79,18 +99,8 @@ void LoopCore::wake() {
 // that makes no request never loads libcurl. The command's transfer was built from the loaded
 // table, so libcurl is set up by then.
 bool LoopCore::start_multi() {
-    {
-        std::unique_lock lock(mutex_);
-        waiting_for_commands_ = true;
-        commands_came_.wait(lock, [this] { return stopping_ || !commands_.empty(); });
-        waiting_for_commands_ = false;
-        if (stopping_) {
-            return false;
-        }
-    }
     const auto api = curl_api();
     MultiHandle multi(api ? (*api)->multi_init() : nullptr, {api ? *api : nullptr});
-    std::lock_guard lock(mutex_);
     if (!multi) {
         stopping_ = true;  // every later request fails at once
         return false;
@@ -100,29 +110,71 @@ bool LoopCore::start_multi() {
     return true;
 }
 
-// With `wait`, the thread first sleeps until a command comes: no transfer runs, so there is
-// nothing for libcurl to wait for, and no timer of ours wakes an idle program.
-bool LoopCore::take_commands(std::vector<Command>& into, bool wait) {
-    std::unique_lock lock(mutex_);
-    if (wait) {
-        waiting_for_commands_ = true;
-        commands_came_.wait(lock, [this] { return stopping_ || !commands_.empty(); });
-        waiting_for_commands_ = false;
+// With no transfer to drive, the thread sleeps until a command comes or a caller hands over
+// transfers: there is nothing for libcurl to wait for, and no timer of ours wakes an idle
+// program.
+void LoopCore::run() {
+    for (;;) {
+        {
+            std::unique_lock lock(mutex_);
+            io_thread_waiting_ = true;
+            commands_came_.wait(lock, [this] {
+                return driver_ == Driver::none && (stopping_ || handed_over_ || !commands_.empty());
+            });
+            io_thread_waiting_ = false;
+            if (stopping_) {
+                break;
+            }
+            become_driver(Driver::io_thread);
+        }
+        drive(nullptr);
     }
-    into.swap(commands_);
-    return !stopping_;
+    // Nobody drives any more, and nobody will: the loop has stopped.
+    std::vector<Command> queued;
+    {
+        std::lock_guard lock(mutex_);
+        queued.swap(commands_);
+    }
+    fail_everything(queued);
 }
 
-void LoopCore::run() {
-    if (!start_multi()) {
-        std::vector<Command> queued;
-        take_commands(queued, false);
-        fail_everything(queued);
-        return;
+bool LoopCore::take_over() {
+    std::lock_guard lock(mutex_);
+    if (driver_ != Driver::none || stopping_ || handed_over_) {
+        return false;
     }
+    become_driver(Driver::caller);
+    return true;
+}
+
+void LoopCore::drive_until(const std::atomic<bool>& done) {
+    drive(&done);
+}
+
+void LoopCore::wake_caller() {
+    std::lock_guard lock(mutex_);
+    if (driver_ == Driver::caller) {
+        wake();
+    }
+}
+
+// The driver's turns, until no transfer runs and no command waits, the loop stops or `done` is
+// set; then the driver's part is given back. A failure of the multi handle itself (out of
+// memory, a failed wake-up socket...) stops the loop, as trying again would spin: what is in
+// flight or queued fails, and so does every later request.
+void LoopCore::drive(const std::atomic<bool>* done) {
     std::vector<Command> commands;
-    bool idle = false;
-    while (take_commands(commands, idle)) {
+    for (;;) {
+        {
+            std::lock_guard lock(mutex_);
+            const bool finished = done != nullptr && done->load(std::memory_order_acquire);
+            if (stopping_ || finished || (active_.empty() && commands_.empty()) ||
+                (!multi_ && !start_multi())) {
+                stop_driving();
+                return;
+            }
+            commands.swap(commands_);
+        }
         for (const auto& command : commands) {
             apply(command);
         }
@@ -132,21 +184,26 @@ void LoopCore::run() {
         CURLMcode code = api_->multi_perform(multi_.get(), &running);
         finish_completed();
         resume_ready(false);
-        // A command queued meanwhile has called multi_wakeup, so the wait returns at once.
-        idle = active_.empty();
-        if (code == CURLM_OK && !idle) {
-            code = api_->multi_poll(multi_.get(), nullptr, 0, kWaitForever, nullptr);
+        if (code == CURLM_OK && !active_.empty() &&
+            !(done != nullptr && done->load(std::memory_order_acquire))) {
+            // A command from another thread calls multi_wakeup, so the wait returns at once;
+            // one queued by a coroutine resumed just now is taken in first.
+            bool queued = false;
+            {
+                std::lock_guard lock(mutex_);
+                queued = !commands_.empty();
+            }
+            if (!queued) {
+                code = api_->multi_poll(multi_.get(), nullptr, 0, kWaitForever, nullptr);
+            }
         }
         if (code != CURLM_OK) {
-            // The multi handle is broken (out of memory, a failed wake-up socket...): trying again
-            // would spin. The loop ends as if stopped: what is in flight or queued fails, and so
-            // does every later request.
-            stop();
-            take_commands(commands, false);
-            break;
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+            stop_driving();
+            return;
         }
     }
-    fail_everything(commands);
 }
 
 void LoopCore::apply(const Command& command) {
@@ -207,8 +264,8 @@ void LoopCore::fail_everything(std::vector<Command>& queued) {
 void LoopCore::resume_ready(bool stopping) {
     std::vector<Ready> ready;
     ready.swap(ready_);
-    for (const auto& [waiting, on_io_thread] : ready) {
-        if (on_io_thread && !stopping) {
+    for (const auto& [waiting, on_driver] : ready) {
+        if (on_driver && !stopping) {
             waiting.resume();
         } else {
             pool_.post([waiting] { waiting.resume(); });

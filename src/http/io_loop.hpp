@@ -14,8 +14,10 @@ class LoopCore;
 // Owns libcurl's multi handle and the one I/O thread that drives every transfer started through
 // it. A request's short steps resume on the I/O thread (after Client::get and Response::read_all,
 // see there); coroutines waiting for a body in a sink of their own resume on `pool`, as does
-// everything once the loop stops. The pool must outlive the loop. Destroying the loop stops the
-// I/O thread; requests still pending complete with an error.
+// everything once the loop stops. While the I/O thread has no transfer, a thread waiting in
+// http::block_on (block_on.hpp) drives the loop in its stead: for that while, "the I/O thread"
+// here and in the client's comments is that thread. The pool must outlive the loop. Destroying
+// the loop stops the I/O thread; requests still pending complete with an error.
 class IoLoop {
   public:
     explicit IoLoop(base::async::ThreadPool& pool);

@@ -96,7 +96,7 @@ base::async::Task<base::Result<std::vector<std::uint8_t>>> Response::read_all(
     auto sink = std::make_shared<GatheringSink>(limit, std::move(limit_error));
     write_body_to(sink);
     VENTAROL_CO_TRY_VOID(co_await transfer_->written_at_least(
-        std::numeric_limits<std::uint64_t>::max(), detail::Transfer::ResumeOn::io_thread));
+        std::numeric_limits<std::uint64_t>::max(), detail::Transfer::ResumeOn::driver));
     co_return sink->take();
 }
 

@@ -56,7 +56,7 @@ bool Transfer::HeadAwaiter::await_suspend(std::coroutine_handle<> waiting) {
     {
         std::lock_guard lock(transfer->mutex_);
         transfer->waiter_ = waiting;
-        transfer->waiter_resumes_on_ = ResumeOn::io_thread;
+        transfer->waiter_resumes_on_ = ResumeOn::driver;
     }
     if (transfer->core_->start(transfer)) {
         return true;
@@ -79,12 +79,12 @@ bool Transfer::WrittenAwaiter::await_suspend(std::coroutine_handle<> waiting) co
     return true;
 }
 
-base::Result<Transfer::Head> Transfer::head() const {
+base::Result<Transfer::Head> Transfer::take_head() {
     std::lock_guard lock(mutex_);
     if (!head_final_) {
         return std::unexpected(error_.value_or(base::Error{with_url(kSendError, url_)}));
     }
-    return head_;
+    return std::move(head_);
 }
 
 // A refusal of the bytes that came first sticks as the transfer's error: the next piece is
@@ -155,17 +155,22 @@ void Transfer::end_of_head_block() {
 
 // Records the head of the final response and wakes whoever waits for it. The I/O thread calls
 // it at the end of the head, or at the latest with the first body bytes or the transfer's end.
+// The head's fields move over: later header lines of the transfer are trailers, which no reader
+// sees.
 void Transfer::mark_head_final() {
+    {
+        std::lock_guard lock(mutex_);
+        if (head_final_) {
+            return;
+        }
+    }
     Head head;
     head.status = api_.get_long<CURLINFO_RESPONSE_CODE>(easy_.get());
     const char* effective = api_.get_text<CURLINFO_EFFECTIVE_URL>(easy_.get());
     head.url = effective != nullptr ? effective : url_;
-    head.headers = block_;
+    head.headers = std::exchange(block_, {});
 
     std::lock_guard lock(mutex_);
-    if (head_final_) {
-        return;
-    }
     head_final_ = true;
     head_ = std::move(head);
     wake_waiter();
@@ -218,9 +223,8 @@ void Transfer::on_done(CURLcode code) {
 // With the mutex held, on the I/O thread.
 void Transfer::wake_waiter() {
     if (waiter_) {
-        core_->resume_later(
-            std::exchange(waiter_, {}),
-            std::exchange(waiter_resumes_on_, ResumeOn::pool) == ResumeOn::io_thread);
+        core_->resume_later(std::exchange(waiter_, {}),
+                            std::exchange(waiter_resumes_on_, ResumeOn::pool) == ResumeOn::driver);
     }
 }
 

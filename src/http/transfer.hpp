@@ -34,9 +34,10 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
     CURL* easy() const { return easy_.get(); }
     const std::string& url() const { return url_; }
 
-    // Where a waiting coroutine resumes: on the pool, or on the I/O thread itself, which saves a
-    // hop between threads for a short step (see Client::get and Response::read_all).
-    enum class ResumeOn { pool, io_thread };
+    // Where a waiting coroutine resumes: on the pool, or on the thread driving the loop (the I/O
+    // thread, or a caller in http::block_on), which saves a hop between threads for a short step
+    // (see Client::get and Response::read_all).
+    enum class ResumeOn { pool, driver };
 
     // What the final response's head carried.
     struct Head {
@@ -52,7 +53,7 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
         explicit HeadAwaiter(std::shared_ptr<Transfer> transfer) : transfer_(std::move(transfer)) {}
         bool await_ready() const noexcept { return false; }
         bool await_suspend(std::coroutine_handle<> waiting);
-        base::Result<Head> await_resume() const { return transfer_->head(); }
+        base::Result<Head> await_resume() const { return transfer_->take_head(); }
 
       private:
         std::shared_ptr<Transfer> transfer_;
@@ -90,7 +91,8 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
     void on_done(CURLcode code);
 
   private:
-    base::Result<Head> head() const;
+    // The head, handed over once to the coroutine that awaited it.
+    base::Result<Head> take_head();
     base::Result<BodyWritten> written() const;
     // With the mutex held: hands `bytes` to the sink; false when the sink refused them.
     bool write_to_sink(std::span<const std::uint8_t> bytes);

@@ -9,11 +9,15 @@ namespace ventarol::update {
 
 namespace {
 
-void replace_all(std::string& text, std::string_view placeholder, std::string_view value) {
+// True when `placeholder` was there.
+bool replace_all(std::string& text, std::string_view placeholder, std::string_view value) {
+    bool found = false;
     for (std::size_t at = text.find(placeholder); at != std::string::npos;
          at = text.find(placeholder, at + value.size())) {
         text.replace(at, placeholder.size(), value);
+        found = true;
     }
+    return found;
 }
 
 }  // namespace
@@ -43,8 +47,13 @@ base::Result<base::Url> build_request_url(const base::Url& endpoint,
     }};
 
     std::string text = endpoint.href();
+    bool replaced = false;
     for (const auto& [placeholder, value] : replacements) {
-        replace_all(text, placeholder, value);
+        replaced = replace_all(text, placeholder, value) || replaced;
+    }
+    // An endpoint without placeholders is the request URL as it was parsed.
+    if (!replaced) {
+        return endpoint;
     }
     return base::Url::parse(text);
 }

@@ -10,10 +10,12 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/async/task.hpp"
 #include "base/url.hpp"
+#include "http/block_on.hpp"
 #include "test_support/test_server.hpp"
 #include "test_support/wait.hpp"
 
@@ -85,6 +87,8 @@ class HttpClient : public ::testing::Test {
              {{"body", "this is not gzip"}, {"headers", {{"Content-Encoding", "gzip"}}}}},
             {"/slow/head", {{"delay", 5}, {"body", "late"}}},
             {"/slow/body", {{"body_size", 20'000}, {"piece_size", 10'000}, {"piece_delay", 5}}},
+            {"/slow/second-piece",
+             {{"body_size", 20'000}, {"piece_size", 10'000}, {"piece_delay", 1}}},
             {"/endless", {{"body_size", 300'000'000}, {"piece_size", 65536}}},
         });
     }
@@ -430,6 +434,81 @@ TEST_F(HttpClient, StoppingTheLoopFailsPendingRequests) {
     auto late = block_on(http.get(url(head_href), {}));
     ASSERT_FALSE(late);
     EXPECT_EQ(late.error().text, for_url(kSendError, head_href));
+}
+
+// A task's steps after a head or a body's end, and the thread they ran on.
+struct Steps {
+    base::Result<Bytes> body = std::unexpected(base::Error{});
+    std::thread::id after_head;
+    std::thread::id after_body;
+    std::optional<base::Result<Response>> left_streaming;
+};
+
+base::async::Task<Steps> read_then_start(Client http, std::string href,
+                                         std::optional<std::string> then) {
+    Steps steps;
+    auto response = co_await http.get(url(href), {});
+    steps.after_head = std::this_thread::get_id();
+    if (!response) {
+        steps.body = std::unexpected(response.error());
+        co_return steps;
+    }
+    steps.body = co_await response->read_all(kNoLimit, "");
+    steps.after_body = std::this_thread::get_id();
+    if (then) {
+        steps.left_streaming.emplace(co_await http.get(url(*then), {}));
+    }
+    co_return steps;
+}
+
+TEST_F(HttpClient, BlockOnMakesTheRequestsOnTheWaitingThreadAndHandsOverWhatIsLeft) {
+    const auto here = std::this_thread::get_id();
+    const auto http = client();
+    Steps steps = http::block_on(
+        loop_, read_then_start(http, server().url("/hello"), server().url("/slow/second-piece")));
+    ASSERT_TRUE(steps.body) << steps.body.error().text;
+    EXPECT_EQ(*steps.body, text_bytes("hello"));
+    EXPECT_EQ(steps.after_head, here);
+    EXPECT_EQ(steps.after_body, here);
+
+    // The second response's body is still on its way after the task has ended: the I/O thread
+    // goes on with its transfer, and a block_on meanwhile leaves the loop to it.
+    ASSERT_TRUE(steps.left_streaming && *steps.left_streaming);
+    Response& streaming = **steps.left_streaming;
+    Steps beside = http::block_on(loop_, read_then_start(http, server().url("/hello"), {}));
+    ASSERT_TRUE(beside.body) << beside.body.error().text;
+    EXPECT_EQ(*beside.body, text_bytes("hello"));
+    EXPECT_NE(beside.after_head, here);
+    EXPECT_EQ(block_on(streaming.read_all(kNoLimit, "")), pattern(20'000));
+}
+
+TEST_F(HttpClient, StoppingTheLoopFailsTheRequestOfAThreadThatDrivesIt) {
+    auto pool = std::make_unique<base::async::ThreadPool>(2);
+    auto loop = std::make_unique<IoLoop>(*pool);
+    const LoopHandle handle(*loop);
+    Options options;
+    options.ca_file = server().ca_file();
+    const auto http = Client::make(handle, options).value();
+    const auto head_href = server().url("/slow/head");
+    const auto asked = [] {
+        return std::ranges::count_if(
+            server().requests(), [](const auto& entry) { return entry["path"] == "/slow/head"; });
+    };
+    const auto asked_before = asked();
+
+    std::optional<Steps> steps;
+    std::thread waiting(
+        [&] { steps.emplace(http::block_on(handle, read_then_start(http, head_href, {}))); });
+    ASSERT_TRUE(
+        test_support::wait_until([&] { return asked() > asked_before; }, std::chrono::seconds(20)));
+    loop.reset();
+    waiting.join();
+    ASSERT_TRUE(steps && !steps->body);
+    EXPECT_EQ(steps->body.error().text, for_url(kSendError, head_href));
+
+    Steps late = http::block_on(handle, read_then_start(http, head_href, {}));
+    ASSERT_FALSE(late.body);
+    EXPECT_EQ(late.body.error().text, for_url(kSendError, head_href));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "base/async/task.hpp"
 #include "base/async/thread_pool.hpp"
 #include "client.hpp"
+#include "http/block_on.hpp"
 #include "http/io_loop.hpp"
 #include "subcommands.hpp"
 
@@ -47,7 +48,7 @@ int run_check(std::span<const std::string_view> args) {
 
     base::async::ThreadPool pool{1};
     http::IoLoop loop{pool};
-    auto result = base::async::block_on(update::check_for_update(*ready, loop));
+    auto result = http::block_on(loop, update::check_for_update(*ready, loop));
     if (!result) {
         return fail(result.error());
     }

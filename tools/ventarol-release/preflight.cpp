@@ -10,6 +10,7 @@
 #include "base/async/thread_pool.hpp"
 #include "base/base64.hpp"
 #include "client.hpp"
+#include "http/block_on.hpp"
 #include "http/io_loop.hpp"
 #include "subcommands.hpp"
 #include "update/check.hpp"
@@ -75,7 +76,7 @@ int run_preflight(std::span<const std::string_view> args) {
 
     base::async::ThreadPool pool{1};
     http::IoLoop loop{pool};
-    auto found = base::async::block_on(update::check_for_update(*ready, loop));
+    auto found = http::block_on(loop, update::check_for_update(*ready, loop));
     if (!found) {
         return fail(found.error());
     }
@@ -87,8 +88,9 @@ int run_preflight(std::span<const std::string_view> args) {
 
     // The install command's own download and signature check.
     const update::UpdaterConfig& config = update.installer.config;
-    auto package = base::async::block_on(update::download_verified_package(
-        loop, update, config.pubkey, config.require_signed_version));
+    auto package =
+        http::block_on(loop, update::download_verified_package(loop, update, config.pubkey,
+                                                               config.require_signed_version));
     if (!package) {
         return fail(package.error());
     }

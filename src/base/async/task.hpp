@@ -130,19 +130,31 @@ inline Task<void> detail::Promise<void>::get_return_object() noexcept {
 // frame is freed when it completes. The pool must outlive the task.
 void spawn(ThreadPool& pool, Task<void> task);
 
+// How the thread in block_on spends the wait for its task: raise() comes once, from the thread
+// that ends the task (maybe the waiting thread itself), and wait() returns once it has come.
+// The object must stay valid until wait() has returned.
+class Completion {
+  public:
+    virtual void raise() = 0;
+    virtual void wait() = 0;
+
+  protected:
+    ~Completion() = default;
+};
+
 namespace detail {
 
-// A flag that one thread raises and another waits for.
-class Signal {
+// A flag that one thread raises and another sleeps until it sees.
+class Signal final : public Completion {
   public:
-    void raise() {
+    void raise() override {
         // Notify while holding the lock: the waiter may destroy the Signal as soon as it sees
         // the flag, and it cannot see it before the lock is released.
         std::lock_guard lock(mutex_);
         raised_ = true;
         changed_.notify_all();
     }
-    void wait() {
+    void wait() override {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [this] { return raised_; });
     }
@@ -157,7 +169,7 @@ class Signal {
 class BlockingFrame {
   public:
     struct promise_type {
-        Signal* done = nullptr;
+        Completion* done = nullptr;
 
         BlockingFrame get_return_object() noexcept {
             return BlockingFrame{std::coroutine_handle<promise_type>::from_promise(*this)};
@@ -187,8 +199,7 @@ class BlockingFrame {
         }
     }
 
-    void run_and_wait() {
-        Signal done;
+    void run_and_wait(Completion& done) {
         handle_.promise().done = &done;
         handle_.resume();
         done.wait();
@@ -210,17 +221,25 @@ inline BlockingFrame await_void(Task<void> task) {
 }  // namespace detail
 
 // Runs `task` to completion and returns its value. The calling thread starts the task and then
-// sleeps until it ends, wherever it ends (a pool thread, the HTTP client's completion...).
-// Meant for tools and tests; never call it on the GUI thread.
+// spends the wait in `done`, wherever the task ends (a pool thread, the HTTP client's
+// completion...).
 template <class T>
-T block_on(Task<T> task) {
+T block_on(Task<T> task, Completion& done) {
     if constexpr (std::is_void_v<T>) {
-        detail::await_void(std::move(task)).run_and_wait();
+        detail::await_void(std::move(task)).run_and_wait(done);
     } else {
         std::optional<T> result;
-        detail::await_into(std::move(task), result).run_and_wait();
+        detail::await_into(std::move(task), result).run_and_wait(done);
         return std::move(*result);
     }
+}
+
+// The same, sleeping until the task has ended. Meant for tools and tests; never call it on the
+// GUI thread.
+template <class T>
+T block_on(Task<T> task) {
+    detail::Signal done;
+    return block_on(std::move(task), done);
 }
 
 }  // namespace ventarol::base::async
