@@ -3,19 +3,9 @@
 #include <algorithm>
 #include <utility>
 
-#include "base/url.hpp"
 #include "shell/download_rules.hpp"
 
 namespace ventarol::shell {
-
-Requester requester_of(std::string_view origin, bool top_frame, std::string_view document) {
-    const auto from = base::Url::parse(origin);  // an opaque origin ("null") does not parse
-    const auto top = base::Url::parse(document);
-    if (!from || !top || from->scheme() == "blob" || !same_origin_download(*from, *top)) {
-        return Requester::other_origin;
-    }
-    return top_frame ? Requester::top_document : Requester::same_origin;
-}
 
 void DownloadReports::add(DownloadReport report) {
     if (reports_.size() == kKept) {

@@ -26,13 +26,9 @@ struct DownloadReport {
     std::size_t length = 0;
     // The file name the link's `download` attribute gives, as it is saved (download_file_name).
     std::string name;
+    // The frame that activated it (shell/requester.hpp).
     Requester requester = Requester::unknown;
 };
-
-// Which frame a report is from, by what the extension found of it: its document's origin as the
-// engine serialises it ("null" for an opaque one) and whether it is the top frame, against the
-// window's top document `document`.
-Requester requester_of(std::string_view origin, bool top_frame, std::string_view document);
 
 class DownloadReports {
   public:

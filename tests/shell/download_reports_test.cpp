@@ -1,5 +1,4 @@
-// The extension's reports of activated links to data: files: who they name, and how a download
-// finds its own.
+// The extension's reports of activated links to data: files: how a download finds its own.
 
 #include "shell/download_reports.hpp"
 
@@ -14,37 +13,6 @@ namespace ventarol::shell {
 namespace {
 
 constexpr std::string_view kSitePage = "https://app.ventarol.com.br/contas";
-
-TEST(DownloadReports, NameTheFrameByItsDocumentsOriginAgainstTheTopDocument) {
-    struct Case {
-        std::string name;
-        std::string_view origin;
-        bool top_frame;
-        std::string_view document;
-        Requester requester;
-    };
-    const std::vector<Case> cases = {
-        {"the site's top document", "https://app.ventarol.com.br", true, kSitePage,
-         Requester::top_document},
-        {"a frame of the site's origin (a frame of about:blank made by the site among them)",
-         "https://app.ventarol.com.br", false, kSitePage, Requester::same_origin},
-        {"a frame of another host", "https://outro.example.org", false, kSitePage,
-         Requester::other_origin},
-        {"a frame of the site's host on another port", "https://app.ventarol.com.br:8443", false,
-         kSitePage, Requester::other_origin},
-        {"a frame of the site's host over http", "http://app.ventarol.com.br", false, kSitePage,
-         Requester::other_origin},
-        {"a sandboxed frame or a data: document (an opaque origin)", "null", false, kSitePage,
-         Requester::other_origin},
-        {"a top frame whose origin is not the document's (a report of the last document)",
-         "https://outro.example.org", true, kSitePage, Requester::other_origin},
-        {"no document yet", "https://app.ventarol.com.br", true, "", Requester::other_origin},
-    };
-    for (const auto& [name, origin, top_frame, document, requester] : cases) {
-        SCOPED_TRACE(name);
-        EXPECT_EQ(requester_of(origin, top_frame, document), requester);
-    }
-}
 
 DownloadReport report(std::string digest, std::size_t length, Requester requester,
                       std::string name = "dados.csv") {

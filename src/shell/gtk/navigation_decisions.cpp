@@ -11,6 +11,7 @@
 #include "shell/gtk/accessible_names.hpp"
 #include "shell/gtk/call_reports.hpp"
 #include "shell/gtk/download_report.hpp"
+#include "shell/requester.hpp"
 #include "shell/scheme_route.hpp"
 
 namespace ventarol::shell::gtk {
@@ -363,7 +364,7 @@ gboolean NavigationDecisions::on_user_message(WebKitWebView*, WebKitUserMessage*
                 {.digest = std::move(link->digest),
                  .length = static_cast<std::size_t>(link->length),
                  .name = std::move(link->name),
-                 .requester = requester_of(link->origin, link->top_frame, page.document)});
+                 .requester = requester_of(link->top_frame, link->origin, page.document)});
         }
         return TRUE;
     }
