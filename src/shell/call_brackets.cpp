@@ -4,26 +4,9 @@
 #include <ranges>
 #include <utility>
 
-#include "base/url.hpp"
-#include "shell/download_rules.hpp"
+#include "shell/requester.hpp"
 
 namespace ventarol::shell {
-
-namespace {
-
-// The calling document against the top one: an opaque origin ("null") or one that does not
-// parse is another origin.
-Requester requester_of(const CallReport& call, std::string_view top_document) {
-    if (call.main_frame) {
-        return Requester::top_document;
-    }
-    const auto origin = base::Url::parse(call.origin);
-    const auto top = base::Url::parse(top_document);
-    return origin && top && same_origin_download(*origin, *top) ? Requester::same_origin
-                                                                : Requester::other_origin;
-}
-
-}  // namespace
 
 void CallBrackets::begin(CallReport call) {
     open_.push_back({std::move(call), false});
@@ -44,7 +27,7 @@ Requester CallBrackets::take(CallKind kind, std::string_view top_document) {
         return Requester::unknown;
     }
     innermost->answered = true;
-    return requester_of(innermost->call, top_document);
+    return requester_of(innermost->call.main_frame, innermost->call.origin, top_document);
 }
 
 }  // namespace ventarol::shell

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <utility>
 
+#include "shell/download_reports.hpp"
+
 namespace ventarol::shell {
 
 struct PageState {
@@ -27,6 +29,8 @@ struct PageState {
     std::string pdf_name;
     // The user has acted (a button or key press) on this document.
     bool user_acted = false;
+    // The links to data: files its frames activated, which no download has used yet.
+    DownloadReports download_reports;
 
     // The top document's response from `address` is to be shown: a commit of that address is a
     // document that arrived afresh.

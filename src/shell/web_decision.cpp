@@ -115,7 +115,10 @@ WebAnswer download(const base::Url& url, const WebRequest& request, const WebRul
     } else if (is_pdf_viewer_blob(url.href())) {
         own = request.showing_pdf;  // the viewer's copy of the PDF the page is
     } else if (url.scheme() == "data") {
-        own = !request.foreign_frames;
+        // A data: address names no origin: it is the page's own when the extension saw a frame
+        // of the page's origin activate a link to it.
+        own = request.requester == Requester::top_document ||
+              request.requester == Requester::same_origin;
     } else {
         own = same_origin_download(url, *page);
     }

@@ -25,8 +25,9 @@
 //   timer can no longer hand out address after address on one click.
 // - A download is kept when the page that asked may download and the download is that page's
 //   own: its top document arriving as a file (an address the top frame may show), an address of
-//   the page's origin (a blob made there included), a data: address while no frame of another
-//   origin is in the page, or, for a PDF the page shows, the copy the engine's PDF viewer saves.
+//   the page's origin (a blob made there included), a data: address whose link a frame of the
+//   page's origin activated (`requester`; frames of other origins may be in the page; with no
+//   report it is refused), or, for a PDF the page shows, the copy the engine's PDF viewer saves.
 // - A permission (notifications, the clipboard, location, camera, microphone) is asked of the
 //   user only for the page's own documents (the top frame's, or a frame's of its origin), when
 //   the top document is a page of the site over https; a kind the user already answered is
@@ -74,8 +75,9 @@ enum class PermissionKind { none, notifications, clipboard_read, geolocation, ca
 // Who made a request the engine names no frame for (a data: download, a permission, a dialog,
 // print()), as the web-process extension reported it before the request reached the window.
 enum class Requester {
-    unknown,       // no report matched the request: the page's only while it holds no frame of
-                   // another origin (`foreign_frames`)
+    unknown,       // no report matched the request: a permission or dialog is the page's only
+                   // while it holds no frame of another origin (`foreign_frames`); a data:
+                   // download is nobody's
     top_document,  // the top frame's document
     same_origin,   // a subframe whose document has the top document's origin
     other_origin,  // a frame whose document has another origin (an opaque one included)
@@ -108,9 +110,9 @@ struct WebRequest {
     std::string_view page;
     // download: the page is a PDF, shown by the engine's viewer.
     bool showing_pdf = false;
-    // download, permission, page_dialog: a frame of another origin than the page's is in it (or
-    // may be), so that a data: address (which names no origin), or a permission request or a
-    // dialog that no report names (`requester` unknown), may be that frame's.
+    // permission, page_dialog: a frame of another origin than the page's is in it (or may be),
+    // so that a permission request or a dialog that no report names (`requester` unknown) may be
+    // that frame's.
     bool foreign_frames = true;
     // download, permission, page_dialog: which frame asked, as far as the extension's reports
     // tell.

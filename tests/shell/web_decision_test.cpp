@@ -63,6 +63,11 @@ WebRequest without_foreign_frames(WebRequest request) {
     return request;
 }
 
+WebRequest asked_by(Requester requester, WebRequest request) {
+    request.requester = requester;
+    return request;
+}
+
 WebRequest showing_pdf(WebRequest request) {
     request.showing_pdf = true;
     return request;
@@ -185,14 +190,27 @@ TEST(WebDecision, AnswersEveryRoadOfTheMainWindow) {
                  "https://outro.example/"),
          refuse_download},
         {"no page yet", on_page(request(download_started, site_blob), ""), refuse_download},
-        {"a data: file of the site's page",
-         without_foreign_frames(request(download_started, "data:text/csv,a;b")), keep_download},
-        {"a data: file with a frame of another host in the page",
-         request(download_started, "data:text/csv,a;b"), refuse_download},
-        {"a data: file of a page that may not download",
-         without_foreign_frames(
-             on_page(request(download_started, "data:text/csv,a;b"), "https://outro.example/")),
+        {"a data: file of the site's top document, a frame of another host in the page",
+         asked_by(Requester::top_document, request(download_started, "data:text/csv,a;b")),
+         keep_download},
+        {"a data: file of a frame of the site's origin",
+         asked_by(Requester::same_origin, request(download_started, "data:text/csv,a;b")),
+         keep_download},
+        {"a data: file of a frame of another origin",
+         asked_by(Requester::other_origin, request(download_started, "data:text/csv,a;b")),
          refuse_download},
+        {"a data: file no report names, with no frame of another host in the page",
+         without_foreign_frames(request(download_started, "data:text/csv,a;b")), refuse_download},
+        {"a data: file of the top document of a page that may not download",
+         asked_by(Requester::top_document, on_page(request(download_started, "data:text/csv,a;b"),
+                                                   "https://outro.example/")),
+         refuse_download},
+        {"the top document's report does not make another host's file its own",
+         asked_by(Requester::top_document,
+                  request(download_started, "https://outro.example/r.pdf")),
+         refuse_download},
+        {"nor another host's blob",
+         asked_by(Requester::top_document, request(download_started, evil_blob)), refuse_download},
         {"the PDF viewer's save of the PDF the site shows",
          showing_pdf(request(download_started, "blob:webkit-pdfjs-viewer://pdfjs/9a1e")),
          keep_download},

@@ -10,6 +10,8 @@
 #include "shell/download_rules.hpp"
 #include "shell/gtk/accessible_names.hpp"
 #include "shell/gtk/call_reports.hpp"
+#include "shell/gtk/download_report.hpp"
+#include "shell/requester.hpp"
 #include "shell/scheme_route.hpp"
 
 namespace ventarol::shell::gtk {
@@ -334,7 +336,8 @@ void NavigationDecisions::ask_before_handing_out(const std::string& uri) {
 }
 
 // The extension's reports: the top frame's request for an address was stopped (it is handed out
-// once, if the navigation rule refuses it); a page call begins or ends (call_reports.hpp).
+// once, if the navigation rule refuses it); a page call begins or ends (call_reports.hpp); a
+// frame activated a link to a data: file (download_report.hpp).
 gboolean NavigationDecisions::on_user_message(WebKitWebView*, WebKitUserMessage* message,
                                               gpointer self) {
     auto& decisions = *static_cast<NavigationDecisions*>(self);
@@ -349,6 +352,19 @@ gboolean NavigationDecisions::on_user_message(WebKitWebView*, WebKitUserMessage*
     if (name == kCallEnded) {
         if (const auto kind = ended_from_variant(parameters)) {
             decisions.calls_.end(*kind);
+        }
+        return TRUE;
+    }
+    if (name == kDataLinkActivated) {
+        // A frame activated a link to a data: file: the download it starts, if any, is that
+        // frame's.
+        if (auto link = data_link_from_variant(parameters)) {
+            auto& page = decisions.page_;
+            page.download_reports.add(
+                {.digest = std::move(link->digest),
+                 .length = static_cast<std::size_t>(link->length),
+                 .name = std::move(link->name),
+                 .requester = requester_of(link->top_frame, link->origin, page.document)});
         }
         return TRUE;
     }

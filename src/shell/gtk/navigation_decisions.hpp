@@ -15,7 +15,9 @@
 //   follow, ignore, hand_out_to_browser, download.
 // - user-message-received, the extension's report of a stopped request: `top_frame_stopped`;
 //   hand_out_to_browser or nothing. Its reports of page calls beginning and ending
-//   (call_reports.hpp) are kept (shell/call_brackets.hpp) to name who made the requests below.
+//   (call_reports.hpp) are kept (shell/call_brackets.hpp) to name who made the requests below;
+//   its report of a link to a data: file that a frame activated (download_report.hpp) goes into
+//   the page's state, for the download it starts.
 // - load-failed: `load_failed`; ignore keeps the page (no error page), follow lets the engine
 //   show its error page.
 // - script-dialog (alert, confirm, prompt; beforeunload is the window's) and print: `page_dialog`;

@@ -1,11 +1,13 @@
 #include "shell/gtk/web_window.hpp"
 
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "shell/download_rules.hpp"
 #include "shell/engine_options.hpp"
 #include "shell/gtk/bridge_channel.hpp"
+#include "shell/gtk/download_report.hpp"
 #include "shell/gtk/shown_document.hpp"
 #include "shell/gtk/spell_check.hpp"
 #include "shell/gtk/window_background.hpp"
@@ -304,22 +306,32 @@ void WebWindow::destroyed() {
 
 // The engine does not say which frame started a download: it is the top frame's when its
 // response became one (top_frame_response), else the page's own when its address has the top
-// page's origin, which a frame from another host cannot give it.
-WindowDownloads::Verdict WebWindow::accepts_download(const char* uri,
-                                                     bool top_frame_response) const {
+// page's origin, which a frame from another host cannot give it, or, for a data: address, when
+// the extension reported a frame of that origin activating a link to it.
+WindowDownloads::Verdict WebWindow::accepts_download(const char* uri, bool top_frame_response) {
+    const std::string_view address = uri;
+    // A data: file is saved under the name of the reported link: a frame that saves the same
+    // bytes through a link of its own does not name them.
+    std::optional<DownloadReport> report;
+    if (!top_frame_response && address.starts_with("data:")) {
+        report = page_.download_reports.take(address_digest(address), address.size());
+    }
     const WebRequest request{
-        .address = uri,
+        .address = address,
         .signal = WebSignal::download_started,
         .top_frame = top_frame_response,
         .page = page_.document,
         .showing_pdf = page_.showing_pdf,
-        .foreign_frames = page_.foreign_frames,
+        .requester = report ? report->requester : Requester::unknown,
     };
     if (decide(request, decisions_->rules()).answer != WebAnswer::keep_download) {
         return {};
     }
     // The viewer's own save names its copy "document.pdf": it is the PDF the window shows.
-    return {.keep = true, .name = is_pdf_viewer_blob(uri) ? page_.pdf_name : std::string{}};
+    if (is_pdf_viewer_blob(address)) {
+        return {.keep = true, .name = page_.pdf_name};
+    }
+    return {.keep = true, .name = report ? std::move(report->name) : std::string{}};
 }
 
 WindowDownloads* WebWindow::downloads_adopter() {

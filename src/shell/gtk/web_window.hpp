@@ -123,7 +123,7 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
     void popup_gone();
     // Whether the window has shown a page other than an empty one.
     bool shown_a_page() const { return !page_.document.empty() && page_.document != "about:blank"; }
-    WindowDownloads::Verdict accepts_download(const char* uri, bool top_frame_response) const;
+    WindowDownloads::Verdict accepts_download(const char* uri, bool top_frame_response);
     // The downloads of the window that takes this one's: its opener's, while this popup has
     // shown no page (a link or window.open to an attachment); the popup then goes.
     WindowDownloads* downloads_adopter();

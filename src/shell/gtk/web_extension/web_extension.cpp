@@ -1,8 +1,9 @@
 // The program's web process extension, loaded by WebKit into each of its web processes: it stops
 // the top frame's requests for web addresses the window's top-frame rule refuses; the rule
 // arrives as it starts (see navigation_guard.hpp). It reports to the window which frame makes
-// each page call that can make the engine ask the window something (call_reports.hpp). And it
-// has the engine's PDF viewer print when the window asks (pdf_print.hpp).
+// each page call that can make the engine ask the window something (call_reports.hpp), and which
+// frame activated a link to a data: file (data_link_reports.hpp). And it has the engine's PDF
+// viewer print when the window asks (pdf_print.hpp).
 
 #include <webkit2/webkit-web-extension.h>
 
@@ -12,6 +13,7 @@
 
 #include "shell/gtk/navigation_guard.hpp"
 #include "shell/gtk/web_extension/call_reports.hpp"
+#include "shell/gtk/web_extension/data_link_reports.hpp"
 #include "shell/gtk/web_extension/pdf_print.hpp"
 
 namespace {
@@ -93,4 +95,5 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
     g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), kept);
     ventarol::shell::gtk::web_extension::watch_pdf_viewers();
     ventarol::shell::gtk::web_extension::report_calls(extension);
+    ventarol::shell::gtk::web_extension::report_data_links(extension);
 }
