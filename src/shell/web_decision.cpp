@@ -104,6 +104,22 @@ Decision response(const base::Url& url, const WebRequest& request, const WebRule
                                                                 : WebAnswer::follow);
 }
 
+// Whether a data: download, a permission request or a dialog is the page's own: the top document's
+// or a frame's of its origin. A request no report names is taken for the page's only while no frame
+// of another origin is in the page.
+bool asked_by_page(const WebRequest& request) {
+    switch (request.requester) {
+        case Requester::top_document:
+        case Requester::same_origin:
+            return true;
+        case Requester::other_origin:
+            return false;
+        case Requester::unknown:
+            return !request.foreign_frames;
+    }
+    return false;
+}
+
 WebAnswer download(const base::Url& url, const WebRequest& request, const WebRules& rules) {
     const auto page = base::Url::parse(request.page);
     if (!page || !rules.downloads_from || !rules.downloads_from(*page)) {
@@ -116,9 +132,9 @@ WebAnswer download(const base::Url& url, const WebRequest& request, const WebRul
         own = request.showing_pdf;  // the viewer's copy of the PDF the page is
     } else if (url.scheme() == "data") {
         // A data: address names no origin: it is the page's own when the extension saw a frame
-        // of the page's origin activate a link to it.
-        own = request.requester == Requester::top_document ||
-              request.requester == Requester::same_origin;
+        // of the page's origin activate a link to it, or, with no report, while no frame of
+        // another origin is in the page.
+        own = asked_by_page(request);
     } else {
         own = same_origin_download(url, *page);
     }
@@ -131,22 +147,6 @@ Decision stopped(const base::Url& url, const WebRequest& request, const WebRules
         return kIgnore;
     }
     return hand_out_web(request);
-}
-
-// Whether a permission request or a dialog is the page's own: the top document's or a frame's of
-// its origin. A request no report names is taken for the page's only while no frame of another
-// origin is in the page.
-bool asked_by_page(const WebRequest& request) {
-    switch (request.requester) {
-        case Requester::top_document:
-        case Requester::same_origin:
-            return true;
-        case Requester::other_origin:
-            return false;
-        case Requester::unknown:
-            return !request.foreign_frames;
-    }
-    return false;
 }
 
 // Only the site's own top page over https may ask; what the user answered then holds for the run.

@@ -27,7 +27,8 @@
 //   own: its top document arriving as a file (an address the top frame may show), an address of
 //   the page's origin (a blob made there included), a data: address whose link a frame of the
 //   page's origin activated (`requester`; frames of other origins may be in the page; with no
-//   report it is refused), or, for a PDF the page shows, the copy the engine's PDF viewer saves.
+//   report, only while none is), or, for a PDF the page shows, the copy the engine's PDF viewer
+//   saves.
 // - A permission (notifications, the clipboard, location, camera, microphone) is asked of the
 //   user only for the page's own documents (the top frame's, or a frame's of its origin), when
 //   the top document is a page of the site over https; a kind the user already answered is
@@ -75,9 +76,8 @@ enum class PermissionKind { none, notifications, clipboard_read, geolocation, ca
 // Who made a request the engine names no frame for (a data: download, a permission, a dialog,
 // print()), as the web-process extension reported it before the request reached the window.
 enum class Requester {
-    unknown,       // no report matched the request: a permission or dialog is the page's only
-                   // while it holds no frame of another origin (`foreign_frames`); a data:
-                   // download is nobody's
+    unknown,       // no report matched the request: it is the page's only while the page
+                   // holds no frame of another origin (`foreign_frames`)
     top_document,  // the top frame's document
     same_origin,   // a subframe whose document has the top document's origin
     other_origin,  // a frame whose document has another origin (an opaque one included)
