@@ -1,11 +1,11 @@
 #include "shell/gtk/web_extension/call_reports.hpp"
 
 #include <memory>
-#include <string>
 #include <string_view>
 
 #include "shell/gtk/call_reports.hpp"
 #include "shell/gtk/web_extension/call_reports_data.hpp"
+#include "shell/gtk/web_extension/frame_reporter.hpp"
 
 namespace ventarol::shell::gtk::web_extension {
 
@@ -17,60 +17,21 @@ constexpr std::string_view kViewerScheme = "webkit-pdfjs-viewer:";
 constexpr char kOriginWorld[] = "ventarol-call-origin";
 constexpr char kOriginWorldKey[] = "ventarol-call-origin-world";
 constexpr char kOpaqueOrigin[] = "null";
-
-struct GObjectUnref {
-    void operator()(gpointer object) const { g_object_unref(object); }
-};
-template <typename T>
-using Owned = std::unique_ptr<T, GObjectUnref>;
-
-// What one frame's wrappers report from: its page and the frame itself, held weakly (a wrapper
-// may outlive either), and the world its document's origin is read in.
-struct Caller {
-    GWeakRef page;
-    GWeakRef frame;
-    Owned<WebKitScriptWorld> origin_world;
-
-    Caller(WebKitWebPage* of_page, WebKitFrame* of_frame, WebKitScriptWorld* world)
-        : origin_world(WEBKIT_SCRIPT_WORLD(g_object_ref(world))) {
-        g_weak_ref_init(&page, of_page);
-        g_weak_ref_init(&frame, of_frame);
-    }
-    Caller(const Caller&) = delete;
-    Caller& operator=(const Caller&) = delete;
-    ~Caller() {
-        g_weak_ref_clear(&page);
-        g_weak_ref_clear(&frame);
-    }
-};
-
-// The origin of the document `frame` shows, as it serialises it itself; read in a world of our
-// own, where no page script can have changed what `self.origin` answers.
-std::string origin_of(WebKitFrame* frame, WebKitScriptWorld* world) {
-    const Owned<JSCContext> context{webkit_frame_get_js_context_for_script_world(frame, world)};
-    const Owned<JSCValue> origin{jsc_context_evaluate(context.get(), "self.origin", -1)};
-    if (!origin || !jsc_value_is_string(origin.get())) {
-        return kOpaqueOrigin;
-    }
-    const std::unique_ptr<char, decltype(&g_free)> text{jsc_value_to_string(origin.get()), g_free};
-    return text ? text.get() : kOpaqueOrigin;
-}
+constexpr GType kReportParameters[] = {G_TYPE_STRING, G_TYPE_BOOLEAN};
 
 // The wrappers' `report(kind, begins)`. A frame gone from its page (a detached one's window still
 // called) counts as a frame of another origin.
 void report(const char* kind, gboolean begins, gpointer data) {
-    auto& caller = *static_cast<Caller*>(data);
-    const Owned<WebKitWebPage> page{WEBKIT_WEB_PAGE(g_weak_ref_get(&caller.page))};
+    const auto& reporter = *static_cast<const FrameReporter*>(data);
+    const Owned<WebKitWebPage> page = reporter.page();
     if (!page || kind == nullptr) {
         return;
     }
     GVariant* parameters = nullptr;
     if (begins != FALSE) {
-        const Owned<WebKitFrame> frame{static_cast<WebKitFrame*>(g_weak_ref_get(&caller.frame))};
-        const bool main_frame = frame && webkit_frame_is_main_frame(frame.get()) != FALSE;
-        const std::string origin =
-            frame ? origin_of(frame.get(), caller.origin_world.get()) : kOpaqueOrigin;
-        parameters = begun_variant(kind, main_frame, origin.c_str());
+        const auto frame = reporter.frame();
+        parameters = begun_variant(kind, frame && frame->main_frame,
+                                   frame ? frame->origin.c_str() : kOpaqueOrigin);
     } else {
         parameters = g_variant_new_string(kind);
     }
@@ -86,21 +47,10 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
         return;
     }
     const Owned<JSCContext> context{webkit_frame_get_js_context_for_script_world(frame, world)};
-    const Owned<JSCValue> install{jsc_context_evaluate(
-        context.get(), reinterpret_cast<const char*>(call_reports_script.data()),
-        static_cast<gssize>(call_reports_script.size()))};
-    if (!install || !jsc_value_is_function(install.get())) {
-        return;
-    }
-    auto caller =
-        std::make_unique<Caller>(page, frame, static_cast<WebKitScriptWorld*>(origin_world));
-    const Owned<JSCValue> reporter{jsc_value_new_function(
-        context.get(), nullptr, G_CALLBACK(report), caller.release(),
-        [](gpointer held) { std::unique_ptr<Caller>{static_cast<Caller*>(held)}; }, G_TYPE_NONE, 2,
-        G_TYPE_STRING, G_TYPE_BOOLEAN)};
-    const Owned<JSCValue> ignored{
-        jsc_value_function_call(install.get(), JSC_TYPE_VALUE, reporter.get(), G_TYPE_NONE)};
-    jsc_context_clear_exception(context.get());
+    install_reporter(
+        context.get(), call_reports_script,
+        std::make_unique<FrameReporter>(page, frame, static_cast<WebKitScriptWorld*>(origin_world)),
+        G_CALLBACK(report), kReportParameters);
 }
 
 }  // namespace
