@@ -24,8 +24,8 @@ FrameReporter::~FrameReporter() {
 }
 
 Owned<WebKitWebPage> FrameReporter::page() const {
-    return Owned<WebKitWebPage>{static_cast<WebKitWebPage*>(g_weak_ref_get(
-        const_cast<GWeakRef*>(&page_)))};
+    return Owned<WebKitWebPage>{
+        static_cast<WebKitWebPage*>(g_weak_ref_get(const_cast<GWeakRef*>(&page_)))};
 }
 
 std::optional<FrameReporter::Frame> FrameReporter::frame() const {
