@@ -33,6 +33,7 @@ void PageState::committed(std::string address, bool pdf, std::string name) {
     user_acted = restored;
     showing_pdf = pdf;
     pdf_name = pdf ? std::move(name) : std::string{};
+    calls.clear();
     download_reports.clear();
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 
 // What a window knows of the document its top frame shows, as one value: its address, whether a
-// frame of another origin is (or may be) in it, whether it is a PDF and under which name, and
-// whether the user has acted on it. The window owns it; the GTK backend updates it as the
-// engine's signals come (a document's response, a commit, the user's input) and hands it to
+// frame of another origin is (or may be) in it, whether it is a PDF and under which name,
+// whether the user has acted on it, and what the web-process extension reported of its frames
+// (calls under way, links to data: files activated). The window owns it; the GTK backend updates it
+// as the engine's signals come (a document's response, a commit, the user's input) and hands it to
 // every decision (web_decision.hpp) whole.
 //
 // It belongs to the document, not to the commit: a document the engine brings back from its
@@ -15,6 +16,7 @@
 #include <string_view>
 #include <utility>
 
+#include "shell/call_brackets.hpp"
 #include "shell/download_reports.hpp"
 
 namespace ventarol::shell {
@@ -29,6 +31,8 @@ struct PageState {
     std::string pdf_name;
     // The user has acted (a button or key press) on this document.
     bool user_acted = false;
+    // The page calls its frames have under way, as the extension reports them.
+    CallBrackets calls;
     // The links to data: files its frames activated, which no download has used yet.
     DownloadReports download_reports;
 

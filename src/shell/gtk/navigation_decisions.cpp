@@ -345,13 +345,13 @@ gboolean NavigationDecisions::on_user_message(WebKitWebView*, WebKitUserMessage*
     GVariant* parameters = webkit_user_message_get_parameters(message);
     if (name == kCallBegun) {
         if (auto call = begun_from_variant(parameters)) {
-            decisions.calls_.begin(std::move(*call));
+            decisions.page_.calls.begin(std::move(*call));
         }
         return TRUE;
     }
     if (name == kCallEnded) {
         if (const auto kind = ended_from_variant(parameters)) {
-            decisions.calls_.end(*kind);
+            decisions.page_.calls.end(*kind);
         }
         return TRUE;
     }
@@ -375,10 +375,6 @@ gboolean NavigationDecisions::on_user_message(WebKitWebView*, WebKitUserMessage*
         decisions.stopped(g_variant_get_string(parameters, nullptr));
     }
     return TRUE;
-}
-
-void NavigationDecisions::top_document_committed() {
-    calls_.clear();
 }
 
 void NavigationDecisions::stopped(const std::string& uri) {
@@ -410,7 +406,7 @@ Requester NavigationDecisions::requester(WebKitPermissionRequest* request) {
         return static_cast<Requester>(GPOINTER_TO_INT(kept) - 1);
     }
     const auto kind = call_kind_of(request);
-    const Requester found = kind ? calls_.take(*kind, page_.document) : Requester::unknown;
+    const Requester found = kind ? page_.calls.take(*kind, page_.document) : Requester::unknown;
     g_object_set_data(G_OBJECT(request), kRequesterKey,
                       GINT_TO_POINTER(static_cast<int>(found) + 1));
     return found;
@@ -461,7 +457,7 @@ WebAnswer NavigationDecisions::page_dialog(PageDialog dialog) {
             .user_input = run_->unused_act(),
             .page = page_.document,
             .foreign_frames = page_.foreign_frames,
-            .requester = calls_.take(
+            .requester = page_.calls.take(
                 dialog == PageDialog::print ? CallKind::print : CallKind::dialog, page_.document),
             .dialog = dialog,
         },

@@ -15,9 +15,9 @@
 //   follow, ignore, hand_out_to_browser, download.
 // - user-message-received, the extension's report of a stopped request: `top_frame_stopped`;
 //   hand_out_to_browser or nothing. Its reports of page calls beginning and ending
-//   (call_reports.hpp) are kept (shell/call_brackets.hpp) to name who made the requests below;
-//   its report of a link to a data: file that a frame activated (download_report.hpp) goes into
-//   the page's state, for the download it starts.
+//   (call_reports.hpp) and of a link to a data: file that a frame activated
+//   (download_report.hpp) go into the page's state, to name who made the requests below and the
+//   download the link starts.
 // - load-failed: `load_failed`; ignore keeps the page (no error page), follow lets the engine
 //   show its error page.
 // - script-dialog (alert, confirm, prompt; beforeunload is the window's) and print: `page_dialog`;
@@ -48,7 +48,6 @@
 #include <string>
 #include <vector>
 
-#include "shell/call_brackets.hpp"
 #include "shell/gtk/gobject.hpp"
 #include "shell/gtk/navigation_guard.hpp"
 #include "shell/gtk/page_message_dialog.hpp"
@@ -88,8 +87,6 @@ class NavigationDecisions {
 
     // Judges a permission request and answers it, or hands it to `ask_permission`.
     void permission(WebKitPermissionRequest* request);
-    // The top frame committed another document.
-    void top_document_committed();
 
   private:
     struct Question;
@@ -130,8 +127,6 @@ class NavigationDecisions {
     // Top-frame navigations the web process stops if they are the top frame's, with whether the
     // engine said the user caused them.
     PendingAddresses guarded_;
-    // The page calls the extension reports as under way.
-    CallBrackets calls_;
     std::shared_ptr<RunState> run_;
     std::unique_ptr<Question> question_;  // the open question about an unknown scheme, if any
     std::unique_ptr<PageMessageDialog> message_;  // the page's message in the program's dialog

@@ -412,7 +412,6 @@ void WebWindow::committed() {
     std::string address = uri != nullptr ? uri : "";
     std::string name = pdf ? document_name(suggested != nullptr ? suggested : "", address) : "";
     page_.committed(std::move(address), pdf, std::move(name));
-    decisions_->top_document_committed();
     // A question the previous document asked is not this one's.
     permission_questions_->drop_all();
     downloads_->page_changed();
