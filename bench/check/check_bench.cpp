@@ -1,6 +1,7 @@
 // Runs the program's update check COUNT times in a row against one endpoint, each with a fresh
 // updater as the page command does, waiting for each as the release tool does (http::block_on),
-// and prints the elapsed wall time. Driven by run.sh.
+// and prints the elapsed wall time. libcurl is loaded and set up before the clock starts, as it
+// is for the floor (libcurl_floor.cpp), which links it. Driven by run.sh.
 //
 //   ventarol_check_bench URL CA_FILE COUNT
 
@@ -12,6 +13,7 @@
 #include "base/async/task.hpp"
 #include "base/async/thread_pool.hpp"
 #include "http/block_on.hpp"
+#include "http/curl_api.hpp"
 #include "http/io_loop.hpp"
 #include "update/check.hpp"
 
@@ -24,6 +26,10 @@ int main(int argc, char** argv) {
     const long count = std::strtol(argv[3], nullptr, 10);
     base::async::ThreadPool pool(2);
     http::IoLoop loop(pool);
+    if (auto loaded = http::curl_api(); !loaded) {
+        std::fprintf(stderr, "libcurl: %s\n", loaded.error().text.c_str());
+        return 1;
+    }
     const auto start = std::chrono::steady_clock::now();
     for (long i = 0; i < count; ++i) {
         update::Updater updater;

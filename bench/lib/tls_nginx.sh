@@ -3,6 +3,7 @@
 #
 #   source bench/lib/tls_nginx.sh
 #   serve_folder_over_tls PROBE_PATH   # sets $port, $nginx_pid; writes ca.pem
+# With NGINX_CPU set, the server runs on that CPU alone.
 # The caller removes its folder; stop_nginx ends the server.
 
 nginx_pid=""
@@ -46,7 +47,7 @@ http {
   }
 }
 CONF
-  nginx -p "$work" -c "$work/nginx.conf" -g 'daemon off;' &
+  ${NGINX_CPU:+taskset -c "$NGINX_CPU"} nginx -p "$work" -c "$work/nginx.conf" -g 'daemon off;' &
   nginx_pid=$!
   for _ in $(seq 100); do
     curl -s --cacert ca.pem -o /dev/null "https://127.0.0.1:$port/$probe" && return 0

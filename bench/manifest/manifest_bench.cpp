@@ -1,6 +1,6 @@
 // Reads a release manifest the way the update check does with a response body (the JSON
-// document, the decoded manifest and the raw manifest kept in the available update) COUNT
-// times, and prints the time and the heap allocations of one read.
+// document, which the available update keeps as the raw manifest, and the decoded manifest)
+// COUNT times, and prints the time and the heap allocations of one read.
 //
 //   ventarol_manifest_bench [COUNT [FILE]]    (default 20000 reads of a typical manifest)
 
@@ -48,12 +48,7 @@ bool read_once(const std::string& body) {
     if (!document) {
         return false;
     }
-    auto manifest = ventarol::update::decode_manifest(*document);
-    if (!manifest) {
-        return false;
-    }
-    const nlohmann::json raw = ventarol::update::raw_manifest(std::move(*document));
-    return raw.is_object();
+    return ventarol::update::decode_manifest(*document).has_value();
 }
 
 }  // namespace

@@ -163,12 +163,12 @@ base::async::Task<base::Result<Response>> send_get(std::shared_ptr<detail::LoopC
     VENTAROL_CO_TRY(transfer, make_transfer(core, *options, url, headers));
     VENTAROL_CO_TRY(head, co_await (*transfer)->start());
     // Without a redirect the answering URL is the one asked for, already parsed.
-    if (head->url != (*transfer)->url()) {
-        if (auto final_url = base::Url::parse(head->url)) {
+    if (!head->redirected_url.empty()) {
+        if (auto final_url = base::Url::parse(head->redirected_url)) {
             url = std::move(*final_url);
         }
     }
-    co_return Response(head->status, std::move(url), std::move(head->headers),
+    co_return Response(head->status, std::move(url), std::move(head->header_lines),
                        std::move(*transfer));
 }
 

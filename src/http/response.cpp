@@ -1,6 +1,5 @@
 #include "http/response.hpp"
 
-#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -35,11 +34,11 @@ class GatheringSink final : public BodySink {
 
 }  // namespace
 
-Response::Response(long status, base::Url url, Headers headers,
+Response::Response(long status, base::Url url, std::string header_lines,
                    std::shared_ptr<detail::Transfer> transfer)
     : status_(status),
       url_(std::move(url)),
-      headers_(std::move(headers)),
+      header_lines_(std::move(header_lines)),
       transfer_(std::move(transfer)) {}
 
 Response::Response(Response&&) noexcept = default;
@@ -49,7 +48,7 @@ Response& Response::operator=(Response&& other) noexcept {
         cancel();
         status_ = other.status_;
         url_ = std::move(other.url_);
-        headers_ = std::move(other.headers_);
+        header_lines_ = std::move(other.header_lines_);
         transfer_ = std::move(other.transfer_);
     }
     return *this;
@@ -66,13 +65,7 @@ void Response::cancel() noexcept {
 }
 
 std::optional<std::string> Response::header(std::string_view name) const {
-    const auto last =
-        std::ranges::find_if(headers_.rbegin(), headers_.rend(),
-                             [name](const auto& f) { return same_header_name(f.first, name); });
-    if (last == headers_.rend()) {
-        return std::nullopt;
-    }
-    return last->second;
+    return find_header(header_lines_, name);
 }
 
 void Response::write_body_to(std::shared_ptr<BodySink> sink) {

@@ -43,7 +43,8 @@ struct BodyWritten {
 // Dropping a Response before the body's end cancels the transfer.
 class Response {
   public:
-    Response(long status, base::Url url, Headers headers,
+    // `header_lines`: the head's header lines as received (see find_header).
+    Response(long status, base::Url url, std::string header_lines,
              std::shared_ptr<detail::Transfer> transfer);
     Response(Response&&) noexcept;
     Response& operator=(Response&&) noexcept;
@@ -58,7 +59,6 @@ class Response {
     const base::Url& url() const { return url_; }
     // The header's value, names compared without case; the last one when it was sent twice.
     std::optional<std::string> header(std::string_view name) const;
-    const Headers& headers() const { return headers_; }
 
     // From now on the body goes to `sink` on the I/O thread, starting with whatever has arrived.
     // Call at most once, and not with read_all(). The sink is held until the transfer has ended,
@@ -83,7 +83,7 @@ class Response {
 
     long status_;
     base::Url url_;
-    Headers headers_;
+    std::string header_lines_;
     std::shared_ptr<detail::Transfer> transfer_;
 };
 

@@ -1,6 +1,5 @@
 #include "http/transfer.hpp"
 
-#include <algorithm>
 #include <string_view>
 #include <utility>
 
@@ -13,24 +12,11 @@ namespace ventarol::http::detail {
 
 namespace {
 
-std::string_view trim(std::string_view text) {
-    constexpr std::string_view kBlanks = " \t\r\n";
-    const auto first = text.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
-}
-
-bool has_header(const Headers& headers, std::string_view name) {
-    return std::ranges::any_of(
-        headers, [name](const auto& field) { return same_header_name(field.first, name); });
-}
-
 // libcurl follows a 3xx answer that names a Location (304 Not Modified aside), so such a head
 // is not the final one: another head follows, or the transfer fails on the redirect.
-bool is_followed_redirect(long status, const Headers& headers) {
-    return status >= 300 && status < 400 && status != 304 && has_header(headers, "Location");
+bool is_followed_redirect(long status, std::string_view header_lines) {
+    return status >= 300 && status < 400 && status != 304 &&
+           find_header(header_lines, "Location").has_value();
 }
 
 }  // namespace
@@ -128,19 +114,15 @@ void Transfer::abandon() {
     }
 }
 
+// A head's lines are kept as they come; the blank line that ends it is not.
 std::size_t Transfer::on_header_line(const char* data, std::size_t size) {
     const std::string_view line(data, size);
     if (line.starts_with("HTTP/")) {
         block_.clear();
-    } else if (trim(line).empty()) {
+    } else if (line.find_first_not_of(" \t\r\n") == std::string_view::npos) {
         end_of_head_block();
-    } else if ((line.front() == ' ' || line.front() == '\t') && !block_.empty()) {
-        // A folded line continues the previous field's value.
-        block_.back().second += ' ';
-        block_.back().second += trim(line);
-    } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
-        block_.emplace_back(std::string(trim(line.substr(0, colon))),
-                            std::string(trim(line.substr(colon + 1))));
+    } else {
+        block_ += line;
     }
     return size;
 }
@@ -167,8 +149,10 @@ void Transfer::mark_head_final() {
     Head head;
     head.status = api_.get_long<CURLINFO_RESPONSE_CODE>(easy_.get());
     const char* effective = api_.get_text<CURLINFO_EFFECTIVE_URL>(easy_.get());
-    head.url = effective != nullptr ? effective : url_;
-    head.headers = std::exchange(block_, {});
+    if (effective != nullptr && effective != url_) {
+        head.redirected_url = effective;
+    }
+    head.header_lines = std::exchange(block_, {});
 
     std::lock_guard lock(mutex_);
     head_final_ = true;

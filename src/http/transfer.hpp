@@ -42,8 +42,10 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
     // What the final response's head carried.
     struct Head {
         long status = 0;
-        std::string url;
-        Headers headers;
+        // The URL that answered; empty when it is the one asked for.
+        std::string redirected_url;
+        // Its header lines as received (see find_header), split only when a field is asked for.
+        std::string header_lines;
     };
 
     // Awaitable: hands the transfer to the loop and completes on the I/O thread when the final
@@ -103,8 +105,8 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
     std::shared_ptr<LoopCore> core_;
     const CurlApi& api_;
     const std::string url_;
-    // Header fields of the response head being received; I/O thread only.
-    Headers block_;
+    // Header lines of the response head being received; I/O thread only.
+    std::string block_;
     Slist request_headers_;
     EasyHandle easy_;
 

@@ -5,7 +5,6 @@
 
 #include <functional>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <utility>
@@ -16,6 +15,7 @@
 #include "base/url.hpp"
 #include "http/headers.hpp"
 #include "update/config.hpp"
+#include "update/manifest.hpp"
 
 namespace ventarol::update {
 
@@ -52,7 +52,9 @@ struct AvailableUpdate {
     std::string version;         // the announced version, written back as version text
     std::optional<base::OffsetDateTime> date;
     std::optional<std::string> body;
-    nlohmann::json rawJson;
+    // The manifest as received, every member as written; raw_manifest() gives its plain JSON
+    // value. Kept as read, not converted: nothing on the check's road looks at it.
+    ManifestDocument rawJson;
     base::Url download_url;
     std::string signature;
     RequestSettings request;

@@ -12,10 +12,10 @@ namespace ventarol::update {
 
 namespace {
 
-// A manifest that decoded, with the JSON value it came from.
+// A manifest that decoded, with the document it came from.
 struct Release {
     ReleaseManifest manifest;
-    nlohmann::json raw;
+    ManifestDocument raw;
 };
 
 // Asks the endpoints in turn for a release. nullopt: an endpoint answered 204, no update.
@@ -75,7 +75,7 @@ base::async::Task<base::Result<std::optional<Release>>> fetch_release(const Upda
             last_error = manifest.error();
             continue;
         }
-        co_return Release{std::move(*manifest), raw_manifest(std::move(*document))};
+        co_return Release{std::move(*manifest), std::move(*document)};
     }
 
     if (last_error) {

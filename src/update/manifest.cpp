@@ -22,6 +22,10 @@ constexpr std::string_view kExpectedPlatformEntry = "a platform entry object";
 
 using Json = ManifestDocument;
 
+// The objects of a manifest have a few members each: room for four from the start spares the
+// first regrowths of each.
+constexpr std::size_t kObjectCapacity = 4;
+
 // Builds the document from the JSON reader's events, in the one pass that also checks the
 // syntax. Each member is appended to its object, so a repeated name stays visible to the
 // decoder; an array or object that would open past kMaxManifestNesting stops the reader.
@@ -45,7 +49,7 @@ class DocumentBuilder {
     bool start_object(std::size_t) { return open(Json::value_t::object); }
     bool start_array(std::size_t) { return open(Json::value_t::array); }
     bool key(const string_t& name) {
-        member_ = &open_.back()->get_ref<Json::object_t&>().emplace(name, Json{}).first->second;
+        member_ = &innermost().get_ref<Json::object_t&>().emplace(name, Json{}).first->second;
         return true;
     }
     bool end_object() { return close(); }
@@ -61,11 +65,11 @@ class DocumentBuilder {
     // Places a value where the reader stands: the root, the next array element or the member
     // whose name came last.
     Json* place(Json value) {
-        if (open_.empty()) {
+        if (depth_ == 0) {
             root_ = std::move(value);
             return &root_;
         }
-        Json& parent = *open_.back();
+        Json& parent = innermost();
         if (parent.is_array()) {
             auto& elements = parent.get_ref<Json::array_t&>();
             elements.push_back(std::move(value));
@@ -76,10 +80,14 @@ class DocumentBuilder {
     }
 
     bool open(Json::value_t type) {
-        if (open_.size() == kMaxManifestNesting) {
+        if (depth_ == kMaxManifestNesting) {
             return false;
         }
-        open_.push_back(place(Json(type)));
+        Json* opened = place(Json(type));
+        if (type == Json::value_t::object) {
+            opened->get_ref<Json::object_t&>().reserve(kObjectCapacity);
+        }
+        open_[depth_++] = opened;
         return true;
     }
 
@@ -89,37 +97,41 @@ class DocumentBuilder {
     }
 
     bool close() {
-        open_.pop_back();
+        --depth_;
         return true;
     }
 
+    Json& innermost() { return *open_[depth_ - 1]; }
+
     Json root_;
-    std::vector<Json*> open_;  // the arrays and objects not yet closed, outermost first
-    Json* member_ = nullptr;   // the member of the innermost object whose name came last
+    // The arrays and objects not yet closed, outermost first.
+    std::array<Json*, kMaxManifestNesting> open_{};
+    std::size_t depth_ = 0;
+    Json* member_ = nullptr;  // the member of the innermost object whose name came last
 };
 
-// The plain JSON value of `value`, whose texts and arrays it takes over.
-nlohmann::json to_plain_json(Json&& value) {
+// The plain JSON value of `value`.
+nlohmann::json to_plain_json(const Json& value) {
     using Type = Json::value_t;
     switch (value.type()) {
         case Type::object: {
             nlohmann::json object = nlohmann::json::object();
-            for (auto& [name, member] : value.get_ref<Json::object_t&>()) {
-                object[name] = to_plain_json(std::move(member));
+            for (const auto& [name, member] : value.get_ref<const Json::object_t&>()) {
+                object[name] = to_plain_json(member);
             }
             return object;
         }
         case Type::array: {
             nlohmann::json array = nlohmann::json::array();
-            auto& elements = value.get_ref<Json::array_t&>();
+            const auto& elements = value.get_ref<const Json::array_t&>();
             array.get_ref<nlohmann::json::array_t&>().reserve(elements.size());
-            for (Json& element : elements) {
-                array.push_back(to_plain_json(std::move(element)));
+            for (const Json& element : elements) {
+                array.push_back(to_plain_json(element));
             }
             return array;
         }
         case Type::string:
-            return std::move(value.get_ref<Json::string_t&>());
+            return value.get_ref<const Json::string_t&>();
         case Type::boolean:
             return value.get<bool>();
         case Type::number_integer:
@@ -138,14 +150,20 @@ nlohmann::json to_plain_json(Json&& value) {
 
 // ---- Member values ----
 
-base::Result<std::string> read_string(const Json& value) {
+// The text of a string value, in the document.
+base::Result<std::string_view> read_text(const Json& value) {
     if (!value.is_string()) {
         return base::fail(invalid_type_text(value, kExpectedString));
     }
-    return value.get<std::string>();
+    return std::string_view{value.get_ref<const Json::string_t&>()};
 }
 
-// A member where null means absent.
+base::Result<std::string> read_string(const Json& value) {
+    VENTAROL_TRY(text, read_text(value));
+    return std::string{*text};
+}
+
+// Members where null means absent.
 base::Result<std::optional<std::string>> read_optional_string(const Json& value) {
     if (value.is_null()) {
         return std::nullopt;
@@ -153,8 +171,15 @@ base::Result<std::optional<std::string>> read_optional_string(const Json& value)
     return read_string(value);
 }
 
+base::Result<std::optional<std::string_view>> read_optional_text(const Json& value) {
+    if (value.is_null()) {
+        return std::nullopt;
+    }
+    return read_text(value);
+}
+
 base::Result<base::Url> read_url(const Json& value) {
-    VENTAROL_TRY(text, read_string(value));
+    VENTAROL_TRY(text, read_text(value));
     return base::Url::parse(*text);
 }
 
@@ -166,7 +191,7 @@ base::Result<std::optional<base::Url>> read_optional_url(const Json& value) {
 }
 
 base::Result<base::Version> read_version(const Json& value) {
-    VENTAROL_TRY(text, read_string(value));
+    VENTAROL_TRY(text, read_text(value));
     return read_announced_version(*text);
 }
 
@@ -257,7 +282,7 @@ base::Result<std::optional<PlatformTable>> read_platforms(const Json& value) {
 struct Members {
     std::optional<base::Version> version;
     std::optional<std::string> notes;
-    std::optional<std::string> pub_date;
+    std::optional<std::string_view> pub_date;  // in the document
     std::optional<PlatformTable> platforms;
     std::optional<base::Url> url;
     std::optional<std::string> signature;
@@ -267,7 +292,7 @@ struct Members {
 constexpr std::array<Field<Members>, 6> kManifestFields{{
     {"version", "name", into<&Members::version, read_version>},
     {"notes", "", into<&Members::notes, read_optional_string>},
-    {"pub_date", "", into<&Members::pub_date, read_optional_string>},
+    {"pub_date", "", into<&Members::pub_date, read_optional_text>},
     {"platforms", "", into<&Members::platforms, read_platforms>},
     {"url", "", into<&Members::url, read_optional_url>},
     {"signature", "", into<&Members::signature, read_optional_string>},
@@ -283,8 +308,8 @@ std::optional<ManifestDocument> parse_manifest_document(std::string_view body) {
     return builder.take();
 }
 
-nlohmann::json raw_manifest(ManifestDocument document) {
-    return to_plain_json(std::move(document));
+nlohmann::json raw_manifest(const ManifestDocument& document) {
+    return to_plain_json(document);
 }
 
 base::Result<ReleaseManifest> decode_manifest(const ManifestDocument& document) {

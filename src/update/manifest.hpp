@@ -50,7 +50,7 @@ std::optional<ManifestDocument> parse_manifest_document(std::string_view body);
 
 // The document as the plain JSON value the body holds, as any JSON reader gives it: of a name
 // written twice in one object, the last member stands.
-nlohmann::json raw_manifest(ManifestDocument document);
+nlohmann::json raw_manifest(const ManifestDocument& document);
 
 struct PlatformEntry {
     base::Url url;

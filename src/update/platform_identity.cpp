@@ -10,7 +10,7 @@ PlatformIdentity PlatformIdentity::of_build() {
 }
 
 std::string updater_user_agent() {
-    return std::string{"ventarol-updater/"} + VENTAROL_VERSION;
+    return std::string{"ventarol-updater/" VENTAROL_VERSION};
 }
 
 }  // namespace ventarol::update

@@ -12,6 +12,7 @@
 #include "http/client.hpp"
 #include "http/io_loop.hpp"
 #include "test_support/test_server.hpp"
+#include "update/manifest.hpp"
 
 namespace ventarol::update {
 namespace {
@@ -224,7 +225,7 @@ TEST_F(CheckTest, BuildsTheAvailableUpdate) {
     ASSERT_TRUE(update.date);
     EXPECT_EQ(update.date->to_string(), "2024-05-01T12:00:00Z");
     EXPECT_EQ(update.body, "Novidades");
-    EXPECT_EQ(update.rawJson, full_manifest());
+    EXPECT_EQ(raw_manifest(update.rawJson), full_manifest());
     EXPECT_EQ(update.download_url.href(), "https://dl.test/setup.exe");
     EXPECT_EQ(update.signature, "TlNJUw==");
     EXPECT_EQ(update.request.headers, (Headers{{"X-Channel", "beta"}}));
