@@ -189,12 +189,16 @@ class DocumentReader {
     // UTF-8 sequences included, are appended whole.
     bool read_string(std::string& out) {
         const char* run = at_;
-        while (at_ != end_) {
-            const auto byte = static_cast<unsigned char>(*at_);
-            if (kPlainStringBytes[byte]) {
-                ++at_;
-                continue;
+        while (true) {
+            const char* plain = at_;
+            while (plain != end_ && kPlainStringBytes[static_cast<unsigned char>(*plain)]) {
+                ++plain;
             }
+            at_ = plain;
+            if (at_ == end_) {
+                return false;  // no closing quote
+            }
+            const auto byte = static_cast<unsigned char>(*at_);
             if (byte >= 0x80) {
                 if (!skip_utf8_sequence()) {
                     return false;
@@ -211,7 +215,6 @@ class DocumentReader {
             }
             run = at_;
         }
-        return false;  // no closing quote
     }
 
     // One UTF-8 sequence of two to four bytes. The range of the second byte depends on the first:
