@@ -1,8 +1,10 @@
 // Response bodies in, through the update check's pure steps: the JSON document, the release
-// manifest, the update rule and the platform choice. Must never crash; the raw manifest taken
-// from the document must be the value a plain JSON parse of the body gives; a decoded version
-// must read back the same from its version text.
+// manifest, the update rule and the platform choice. Must never crash; the document reader must
+// take exactly the bodies the JSON library takes (within the nesting bound) and read the same
+// document from them, and the raw manifest must be the value a plain JSON parse gives; a decoded
+// version must read back the same from its version text.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -15,11 +17,59 @@
 
 using namespace ventarol;
 
+namespace {
+
+// How deep arrays and objects nest in `value` (a scalar: 0).
+std::size_t nesting(const update::ManifestDocument& value) {
+    std::size_t deepest = 0;
+    if (value.is_structured()) {
+        for (const auto& element : value) {
+            deepest = std::max(deepest, nesting(element));
+        }
+        ++deepest;
+    }
+    return deepest;
+}
+
+// The document with each value's kind before it: dump() alone writes 5 the same whether it was
+// read as a signed or an unsigned integer.
+std::string with_kinds(const update::ManifestDocument& value) {
+    std::string text = std::to_string(static_cast<int>(value.type()));
+    if (value.is_object()) {
+        text += "{";
+        for (const auto& [name, member] :
+             value.get_ref<const update::ManifestDocument::object_t&>()) {
+            text += nlohmann::json(name).dump() + ":" + with_kinds(member) + ",";
+        }
+        return text + "}";
+    }
+    if (value.is_array()) {
+        text += "[";
+        for (const auto& element : value) {
+            text += with_kinds(element) + ",";
+        }
+        return text + "]";
+    }
+    return text + value.dump();
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view body{reinterpret_cast<const char*>(data), size};
     auto document = update::parse_manifest_document(body);
+    // The library's own reader, which with the member list keeps repeated names too.
+    const auto expected = update::ManifestDocument::parse(body, nullptr, false);
+    const bool library_takes =
+        !expected.is_discarded() && nesting(expected) <= update::kMaxManifestNesting;
+    if (document.has_value() != library_takes) {
+        __builtin_trap();
+    }
     if (!document) {
         return 0;
+    }
+    if (with_kinds(*document) != with_kinds(expected)) {
+        __builtin_trap();
     }
     // dump() tells the number kinds apart, which == does not (1 == 1.0).
     if (update::raw_manifest(*document).dump() != nlohmann::json::parse(body).dump()) {

@@ -46,6 +46,6 @@ int main(int argc, char** argv) {
         }
     }
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    std::printf("seconds %.3f\n", elapsed.count());
+    std::printf("seconds %.4f\n", elapsed.count());
     return 0;
 }

@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     }
     const std::chrono::duration<double> reused = std::chrono::steady_clock::now() - start;
 
-    std::printf("fresh %.3f\nreused %.3f\n", fresh.count(), reused.count());
+    std::printf("fresh %.4f\nreused %.4f\n", fresh.count(), reused.count());
     curl_easy_cleanup(easy);
     curl_share_cleanup(share);
     curl_slist_free_all(headers);

@@ -90,7 +90,7 @@ for ((round = 0; round < rounds; round++)); do
   fresh_ratios+=("$(echo "$fresh / $one" | bc -l)")
   reused_ratios+=("$(echo "$reused / $one" | bc -l)")
   floor_ratios+=("$(echo "$mine / $reused" | bc -l)")
-  printf 'round %d: curl, one process %.3f s, ours %.3f s, ratio %.3f; libcurl alone %.3f s (new handles), %.3f s (one handle); ours/one handle %.3f\n' \
+  printf 'round %d: curl, one process %.4f s, ours %.4f s, ratio %.3f; libcurl alone %.4f s (new handles), %.4f s (one handle); ours/one handle %.3f\n' \
     "$((round + 1))" "$one" "$mine" "${ratios[-1]}" "$fresh" "$reused" "${floor_ratios[-1]}"
 done
 

@@ -1,5 +1,6 @@
 #include "update/request_url.hpp"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -9,15 +10,11 @@ namespace ventarol::update {
 
 namespace {
 
-// True when `placeholder` was there.
-bool replace_all(std::string& text, std::string_view placeholder, std::string_view value) {
-    bool found = false;
+void replace_all(std::string& text, std::string_view placeholder, std::string_view value) {
     for (std::size_t at = text.find(placeholder); at != std::string::npos;
          at = text.find(placeholder, at + value.size())) {
         text.replace(at, placeholder.size(), value);
-        found = true;
     }
-    return found;
 }
 
 }  // namespace
@@ -32,28 +29,34 @@ base::Result<base::Url> build_request_url(const base::Url& endpoint,
                                           const base::Version& current_version,
                                           const PlatformIdentity& platform,
                                           const std::optional<std::string>& target_override) {
+    // The placeholders as written and as the URL parser percent-encodes their braces.
+    constexpr std::array<std::string_view, 8> kPlaceholders{
+        "%7B%7Bcurrent_version%7D%7D",
+        "%7B%7Btarget%7D%7D",
+        "%7B%7Barch%7D%7D",
+        "%7B%7Bbundle_type%7D%7D",
+        "{{current_version}}",
+        "{{target}}",
+        "{{arch}}",
+        "{{bundle_type}}",
+    };
+    // An endpoint without placeholders is the request URL as it was parsed.
+    const std::string& href = endpoint.href();
+    if (std::ranges::none_of(kPlaceholders, [&href](std::string_view placeholder) {
+            return href.find(placeholder) != std::string::npos;
+        })) {
+        return endpoint;
+    }
+
     const std::string version = encode_version_text(current_version.to_string());
     const std::string& target = target_override ? *target_override : platform.os_name;
-
-    const std::array<std::pair<std::string_view, std::string_view>, 8> replacements{{
-        {"%7B%7Bcurrent_version%7D%7D", version},
-        {"%7B%7Btarget%7D%7D", target},
-        {"%7B%7Barch%7D%7D", platform.arch},
-        {"%7B%7Bbundle_type%7D%7D", platform.installer_kind},
-        {"{{current_version}}", version},
-        {"{{target}}", target},
-        {"{{arch}}", platform.arch},
-        {"{{bundle_type}}", platform.installer_kind},
-    }};
-
-    std::string text = endpoint.href();
-    bool replaced = false;
-    for (const auto& [placeholder, value] : replacements) {
-        replaced = replace_all(text, placeholder, value) || replaced;
-    }
-    // An endpoint without placeholders is the request URL as it was parsed.
-    if (!replaced) {
-        return endpoint;
+    const std::array<std::string_view, 8> values{
+        version, target, platform.arch, platform.installer_kind,
+        version, target, platform.arch, platform.installer_kind,
+    };
+    std::string text = href;
+    for (std::size_t i = 0; i < kPlaceholders.size(); ++i) {
+        replace_all(text, kPlaceholders[i], values[i]);
     }
     return base::Url::parse(text);
 }

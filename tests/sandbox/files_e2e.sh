@@ -75,9 +75,12 @@ EOF
 # the step waits for has happened. Done a few seconds after the page's last report.
 {
     echo "road=$road fixtures=$fixtures files=$work/arquivos"
+    # The chooser's list is read on the run's own accessibility bus.
+    [ "$road" != chooser_multiple ] || echo accessibility=1
     cat <<'EOF'
 reported() { grep -q $'^GET\t/report?name='"$1"'&' "$SANDBOX_ACCESS_LOG"; }
 window_named() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1; }
+listed() { accessible find '(Escolher arquivos?|Select Files?)' 'table cell' "$1" 2>/dev/null; }
 # Whether the display's clipboard offers TYPE.
 clipboard_offers() {
     /usr/bin/python3 -c 'import sys
@@ -156,10 +159,17 @@ finished() {
     typed)
         # The chooser takes Return once it has looked the typed path up; until it closes, Return
         # is pressed again every second. For the folder, Ctrl+A before it selects the typed text
-        # while the chooser has not opened the folder, and then the files it lists.
+        # while the chooser has not opened the folder, and then the files it lists: after the
+        # first Return, only once it lists both (it fills the list as it reads the folder).
         if [ -n "$(window_named '(Escolher arquivos?|Select Files?)')" ]; then
             if [ -z "${pressed_at:-}" ] || [ $((SECONDS - pressed_at)) -ge 1 ]; then
-                [ "$road" != chooser_multiple ] || xdotool key ctrl+a
+                if [ "$road" = chooser_multiple ]; then
+                    if [ -n "${pressed_at:-}" ] &&
+                        ! { listed 'balanco\.xlsx' && listed 'planilha\.xlsx'; }; then
+                        return 1
+                    fi
+                    xdotool key ctrl+a
+                fi
                 xdotool key Return
                 pressed_at=$SECONDS
             fi

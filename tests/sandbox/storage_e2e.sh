@@ -31,10 +31,13 @@ echo "$data" >"$out/data-folder"
 reported() { grep -q $'^GET\t/report?name='"$1"'&' "$SANDBOX_ACCESS_LOG"; }
 notice='^Não é possível gravar os dados do site em '
 notice_shown() { accessible grep '^Ventarol$' "$notice" 2>/dev/null; }
+# The bar and the label inside it both carry the text; a look that finds only the label (the bar
+# not yet showing to the bus) looks again.
+bar_shown() { notice_shown | grep $'^info bar\t'; }
 done_at=""
 finished() {
     if [ ! -f "$out/closed" ]; then
-        notice_shown >"$out/notice" || return 1
+        bar_shown >"$out/notice" || return 1
         accessible press '^Ventarol$' 'push button' Entendi 2>/dev/null && : >"$out/closed"
         return 1
     fi

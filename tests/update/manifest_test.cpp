@@ -231,6 +231,121 @@ TEST(ManifestTest, RawManifestIsThePlainJsonValue) {
     EXPECT_EQ(parse_manifest_document(bodies[0])->dump(), bodies[0]);
 }
 
+// The document with each value's kind before it: dump() alone writes 5 the same whether it was
+// read as a signed or an unsigned integer.
+std::string with_kinds(const ManifestDocument& value) {
+    std::string text = std::to_string(static_cast<int>(value.type()));
+    if (value.is_object()) {
+        text += "{";
+        for (const auto& [name, member] : value.get_ref<const ManifestDocument::object_t&>()) {
+            text += nlohmann::json(name).dump() + ":" + with_kinds(member) + ",";
+        }
+        return text + "}";
+    }
+    if (value.is_array()) {
+        text += "[";
+        for (const ManifestDocument& element : value) {
+            text += with_kinds(element) + ",";
+        }
+        return text + "]";
+    }
+    return text + value.dump();
+}
+
+// The reader takes exactly the texts the JSON library takes and reads the same values from
+// them: each case is checked against the library itself (whose own reader, given the member
+// list, also keeps repeated names), so the table cannot drift from it.
+TEST(ManifestTest, ReadsTextsAsTheJsonLibraryDoes) {
+    struct Text {
+        const char* what;
+        std::string text;
+        bool accepted;
+    };
+    const Text texts[] = {
+        {"whitespace of all four kinds", " \t\r\n{ \"a\" : [ 1 , 2 ] }\n", true},
+        {"form feed is not whitespace", "\f1", false},
+        {"vertical tab is not whitespace", "1\v", false},
+        {"no-break space is not whitespace", "[\xC2\xA0]", false},
+        {"byte-order mark", "\xEF\xBB\xBF{}", true},
+        {"byte-order mark only", "\xEF\xBB\xBF", false},
+        {"byte-order mark after whitespace", " \xEF\xBB\xBF{}", false},
+        {"byte-order mark cut short", "\xEF\xBB{}", false},
+        {"literals", "[true,false,null]", true},
+        {"literal cut short", "tru", false},
+        {"literal in capitals", "True", false},
+        {"literal run on", "nullx", false},
+        {"two values", "1 2", false},
+        {"trailing comma in array", "[1,]", false},
+        {"trailing comma in object", R"({"a":1,})", false},
+        {"name not a string", "{a:1}", false},
+        {"missing colon", R"({"a" 1})", false},
+        {"unclosed array", "[1", false},
+        {"NUL ends the text", std::string("{} \0 trailing", 12), true},
+        {"NUL in place of a value", std::string("[\0]", 3), false},
+        {"empty", "", false},
+        {"unsigned and signed integers", "[0,-0,18446744073709551615,-9223372036854775808]", true},
+        {"integers past 64 bits become floats",
+         "[18446744073709551616,-9223372036854775809,100000000000000000000000]", true},
+        {"floats", "[1.0,-0.0,0.5e1,1E2,1e+2,1e-2,2.2250738585072011e-308,4.9e-324]", true},
+        {"floats too small become zero", "[1e-400,-1e-400,0.0000001e-330,1000e-330]", true},
+        {"float too large", "1E400", false},
+        {"negative float too large", "[-1e400]", false},
+        {"float too large by its digits", std::string(400, '9') + ".5", false},
+        {"float too small by its digits", "-0." + std::string(400, '0') + "1", true},
+        {"float too small in spite of its digits", std::string(400, '9') + "e-800", true},
+        {"float in range with a far exponent", "0." + std::string(400, '0') + "1e400", true},
+        {"zero with a huge exponent", "[0e99999999999999999999,-0.0E-99999999999999999999]", true},
+        {"leading zero", "01", false},
+        {"leading plus", "+1", false},
+        {"bare minus", "-", false},
+        {"point without digits", "[1.]", false},
+        {"point first", ".5", false},
+        {"exponent without digits", "1e+", false},
+        {"hexadecimal", "0x10", false},
+        {"infinity written out", "Infinity", false},
+        {"escapes", R"(["\"\\\/\b\f\n\r\t","\u0000\u001f\u00e9\u20AC\uffff"])", true},
+        {"surrogate pair", R"("\ud83d\ude00\uDBFF\uDFFF")", true},
+        {"lone high surrogate", R"("\ud83d")", false},
+        {"high surrogate then a character", R"("\ud83dx")", false},
+        {"high surrogate then another", R"("\ud83d\ud83d")", false},
+        {"lone low surrogate", R"("\ude00")", false},
+        {"short \\u", R"("\u12")", false},
+        {"\\u with a bad digit", R"("\u12g4")", false},
+        {"unknown escape", R"("\a")", false},
+        {"escaped single quote", R"("\'")", false},
+        {"control character raw", "\"a\tb\"", false},
+        {"unit separator raw", "\"\x1F\"", false},
+        {"delete raw", "\"\x7F\"", true},
+        {"unclosed string", "\"abc", false},
+        {"UTF-8 of every length",
+         "\"\xC2\x80\xDF\xBF\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80\xF0\x90\x80\x80\xF4\x8F\xBF\xBF\"",
+         true},
+        {"overlong two-byte form", "\"\xC1\xBF\"", false},
+        {"overlong three-byte form", "\"\xE0\x9F\xBF\"", false},
+        {"overlong four-byte form", "\"\xF0\x8F\xBF\xBF\"", false},
+        {"encoded surrogate", "\"\xED\xA0\x80\"", false},
+        {"above U+10FFFF", "\"\xF4\x90\x80\x80\"", false},
+        {"lead byte of no sequence", "\"\xF5\x80\x80\x80\"", false},
+        {"continuation byte alone", "\"\x80\"", false},
+        {"sequence cut short", "\"\xE2\x82\"", false},
+        {"sequence cut by the end", "\"\xE2\x82", false},
+        {"bad continuation byte", "\"\xE2\x28\xA1\"", false},
+        {"raw UTF-8 in a name", "{\"\xC3\xA9\":1}", true},
+        {"repeated names kept in order", R"({"b":1,"a":{},"b":[],"a":"x"})", true},
+    };
+    for (const Text& text : texts) {
+        SCOPED_TRACE(text.what);
+        ASSERT_EQ(nlohmann::json::accept(text.text), text.accepted);
+        const auto document = parse_manifest_document(text.text);
+        ASSERT_EQ(document.has_value(), text.accepted);
+        if (document) {
+            EXPECT_EQ(with_kinds(*document),
+                      with_kinds(ManifestDocument::parse(text.text, nullptr, false)));
+            EXPECT_EQ(raw_manifest(*document).dump(), nlohmann::json::parse(text.text).dump());
+        }
+    }
+}
+
 // The bound is on the depth at any one point: deep siblings side by side are fine.
 TEST(ManifestTest, NestingBoundCountsOpenArraysAndObjects) {
     const auto nested = [](std::size_t depth) {

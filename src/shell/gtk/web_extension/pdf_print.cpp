@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "shell/gtk/pdf_print.hpp"
+#include "shell/gtk/web_extension/pdf_viewer_print.hpp"
 
 namespace ventarol::shell::gtk::web_extension {
 
@@ -13,34 +14,6 @@ namespace {
 // The address of the engine's PDF viewer, the frame it puts inside a PDF's top document.
 constexpr std::string_view kViewerAddress = "webkit-pdfjs-viewer://pdfjs/web/viewer.html";
 constexpr char kViewerKey[] = "ventarol-pdf-viewer";
-
-// Run in the viewer's frame as its window is made, before the viewer's own scripts: gives the
-// function that prints the whole document once the viewer has every page (PDF.js prints only
-// then; asked earlier it says it is not ready, and nothing prints), and takes the viewer's own
-// Ctrl+P the same way. Asked again while waiting, it still prints once.
-constexpr char kViewerPrint[] = R"JS((() => {
-  let waiting = false;
-  const printWhenLoaded = (app) => app.initializedPromise.then(() => {
-    const print = () => { waiting = false; app.triggerPrinting(); };
-    if (app.pdfViewer.pagesCount > 0 && app.pdfViewer.pageViewsReady) print();
-    else app.eventBus.on("pagesloaded", print, { once: true });
-  });
-  const print = () => {
-    if (waiting) return;
-    waiting = true;
-    if (window.PDFViewerApplication) printWhenLoaded(window.PDFViewerApplication);
-    else window.addEventListener("DOMContentLoaded",
-                                 () => printWhenLoaded(window.PDFViewerApplication), { once: true });
-  };
-  window.addEventListener("keydown", (event) => {
-    if (event.keyCode === 80 && event.ctrlKey && !event.altKey && !event.shiftKey) {
-      event.preventDefault();
-      event.stopImmediatePropagation();
-      print();
-    }
-  }, true);
-  return print;
-})())JS";
 
 struct GObjectUnref {
     void operator()(gpointer object) const { g_object_unref(object); }
@@ -84,7 +57,9 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
     }
     const std::unique_ptr<JSCContext, GObjectUnref> context{
         webkit_frame_get_js_context_for_script_world(frame, world)};
-    JscValuePtr print{jsc_context_evaluate(context.get(), kViewerPrint, -1)};
+    JscValuePtr print{jsc_context_evaluate(
+        context.get(), reinterpret_cast<const char*>(pdf_viewer_print_script.data()),
+        static_cast<gssize>(pdf_viewer_print_script.size()))};
     if (!print || !jsc_value_is_function(print.get())) {
         return;
     }
