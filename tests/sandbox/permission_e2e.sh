@@ -164,7 +164,8 @@ finished() {
     page_on_top || : >>"$out/asked"
     if [ "$road" != frame_refused ] && [ ! -f "$out/answered" ]; then
         [ -f "$out/asked" ] || return 1
-        [ "$(accessible focused '^Ventarol$')" = "push button"$'\t'Bloquear ] || return 1
+        accessible focused '^Ventarol$' >"$out/focused" 2>/dev/null
+        [ "$(cat "$out/focused")" = "push button"$'\t'Bloquear ] || return 1
         case $road in
         clipboard_allow | *_beside_frame | notification | notification_markup | notification_close)
             xdotool key alt+p
@@ -215,6 +216,16 @@ EOF
 
 run_program "$program" --site-host "$host" --extra-host "$other" --server-conf "$work/server.conf"
 
+# When no answer was given: whether the question was seen, and what had the focus then.
+unanswered() {
+    [ ! -f "$work/out/answered" ] || return 0
+    if [ -f "$work/out/asked" ]; then
+        printf ' (a question showed; the focus was on "%s")' "$(tr '\t' ' ' <"$work/out/focused" 2>/dev/null)"
+    else
+        printf ' (no question showed)'
+    fi
+}
+
 notify_calls() { cat "$work/out/notify.jsonl" 2>/dev/null | wc -l; }
 read_failed() {
     case $1 in '"NotAllowedError"' | '"AbortError"' | '"SecurityError"') return 0 ;; esac
@@ -222,12 +233,12 @@ read_failed() {
 }
 case $road in
 clipboard_allow)
-    check "the program asked" test -f "$work/out/answered"
+    check "the program asked$(unanswered)" test -f "$work/out/answered"
     check "after Permitir the page read the clipboard's text" \
         test "$(report "$host" leitura)" = "\"$clip_text\""
     ;;
 clipboard_block | clipboard_escape)
-    check "the program asked" test -f "$work/out/answered"
+    check "the program asked$(unanswered)" test -f "$work/out/answered"
     check "the read failed ($(report "$host" leitura))" read_failed "$(report "$host" leitura)"
     if [ "$road" = clipboard_block ]; then
         check "a second read failed too ($(report "$host" segunda))" \
@@ -236,7 +247,7 @@ clipboard_block | clipboard_escape)
     fi
     ;;
 notification | notification_markup)
-    check "the program asked" test -f "$work/out/answered"
+    check "the program asked$(unanswered)" test -f "$work/out/answered"
     check "after Permitir the page was granted notifications" \
         test "$(report "$host" permissao)" = '"granted"'
     check "one notification reached the notification service" test "$(notify_calls)" -eq 1
@@ -261,13 +272,13 @@ sys.exit(not (call["summary"] == "Contas" and body_shown and
     check "and brought the window back" test -f "$work/out/presented"
     ;;
 notification_close)
-    check "the program asked" test -f "$work/out/answered"
+    check "the program asked$(unanswered)" test -f "$work/out/answered"
     check "one notification reached the notification service" test "$(notify_calls)" -eq 1
     check "and the service was told to close it" \
         test "$(cat "$work/out/notify.jsonl.closed" 2>/dev/null)" = 1
     ;;
 clipboard_beside_frame)
-    check "the program asked" test -f "$work/out/answered"
+    check "the program asked$(unanswered)" test -f "$work/out/answered"
     check "after Permitir the site's page read the clipboard's text" \
         test "$(report "$host" leitura)" = "\"$clip_text\""
     check "the frame's read as it loaded failed ($(report "$other" quadro-0))" \
@@ -282,7 +293,7 @@ clipboard_beside_frame)
 location_beside_frame)
     check "the frame's request as it loaded was refused ($(report "$other" quadro-local))" \
         test "$(report "$other" quadro-local)" = 1
-    check "the program asked about the site's" test -f "$work/out/answered"
+    check "the program asked about the site's$(unanswered)" test -f "$work/out/answered"
     check "and after Permitir did not refuse it ($(report "$host" local))" \
         test -n "$(report "$host" local)" -a "$(report "$host" local)" != 1
     ;;
