@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "test_support/document_kinds.hpp"
 #include "update/manifest.hpp"
 #include "update/platform_choice.hpp"
 #include "update/update_rule.hpp"
@@ -31,28 +32,6 @@ std::size_t nesting(const update::ManifestDocument& value) {
     return deepest;
 }
 
-// The document with each value's kind before it: dump() alone writes 5 the same whether it was
-// read as a signed or an unsigned integer.
-std::string with_kinds(const update::ManifestDocument& value) {
-    std::string text = std::to_string(static_cast<int>(value.type()));
-    if (value.is_object()) {
-        text += "{";
-        for (const auto& [name, member] :
-             value.get_ref<const update::ManifestDocument::object_t&>()) {
-            text += nlohmann::json(name).dump() + ":" + with_kinds(member) + ",";
-        }
-        return text + "}";
-    }
-    if (value.is_array()) {
-        text += "[";
-        for (const auto& element : value) {
-            text += with_kinds(element) + ",";
-        }
-        return text + "]";
-    }
-    return text + value.dump();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -68,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!document) {
         return 0;
     }
-    if (with_kinds(*document) != with_kinds(expected)) {
+    if (test_support::with_kinds(*document) != test_support::with_kinds(expected)) {
         __builtin_trap();
     }
     // dump() tells the number kinds apart, which == does not (1 == 1.0).

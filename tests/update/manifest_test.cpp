@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "test_support/document_kinds.hpp"
 #include "update/platform_choice.hpp"
 #include "update/update_rule.hpp"
 
@@ -231,27 +232,6 @@ TEST(ManifestTest, RawManifestIsThePlainJsonValue) {
     EXPECT_EQ(parse_manifest_document(bodies[0])->dump(), bodies[0]);
 }
 
-// The document with each value's kind before it: dump() alone writes 5 the same whether it was
-// read as a signed or an unsigned integer.
-std::string with_kinds(const ManifestDocument& value) {
-    std::string text = std::to_string(static_cast<int>(value.type()));
-    if (value.is_object()) {
-        text += "{";
-        for (const auto& [name, member] : value.get_ref<const ManifestDocument::object_t&>()) {
-            text += nlohmann::json(name).dump() + ":" + with_kinds(member) + ",";
-        }
-        return text + "}";
-    }
-    if (value.is_array()) {
-        text += "[";
-        for (const ManifestDocument& element : value) {
-            text += with_kinds(element) + ",";
-        }
-        return text + "]";
-    }
-    return text + value.dump();
-}
-
 // The reader takes exactly the texts the JSON library takes and reads the same values from
 // them: each case is checked against the library itself (whose own reader, given the member
 // list, also keeps repeated names), so the table cannot drift from it.
@@ -339,8 +319,8 @@ TEST(ManifestTest, ReadsTextsAsTheJsonLibraryDoes) {
         const auto document = parse_manifest_document(text.text);
         ASSERT_EQ(document.has_value(), text.accepted);
         if (document) {
-            EXPECT_EQ(with_kinds(*document),
-                      with_kinds(ManifestDocument::parse(text.text, nullptr, false)));
+            EXPECT_EQ(test_support::with_kinds(*document),
+                      test_support::with_kinds(ManifestDocument::parse(text.text, nullptr, false)));
             EXPECT_EQ(raw_manifest(*document).dump(), nlohmann::json::parse(text.text).dump());
         }
     }
