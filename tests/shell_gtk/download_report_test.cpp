@@ -12,8 +12,6 @@
 namespace ventarol::shell::gtk {
 namespace {
 
-using GVariantPtr = GPtr<GVariant, g_variant_unref>;
-
 GVariantPtr sunk(GVariant* floating) {
     return GVariantPtr{g_variant_ref_sink(floating)};
 }

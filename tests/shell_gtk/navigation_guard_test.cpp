@@ -14,8 +14,6 @@
 namespace ventarol::shell::gtk {
 namespace {
 
-using GVariantPtr = GPtr<GVariant, g_variant_unref>;
-
 const TopFrameRule kRule{
     .site_host = "app.ventarol.com.br", .local_scheme = "ventarol", .local_host = "localhost"};
 

@@ -16,8 +16,6 @@ constexpr char kPreferDarkSetting[] = "gtk-application-prefer-dark-theme";
 constexpr char kReadOne[] = "ReadOne";
 constexpr char kRead[] = "Read";
 
-using GVariantPtr = GPtr<GVariant, g_variant_unref>;
-
 bool cancelled(const GError* error) {
     return g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
 }

@@ -17,8 +17,6 @@ constexpr std::string_view kBodyMarkup = "body-markup";
 constexpr char kDefaultAction[] = "default";
 constexpr char kDefaultActionLabel[] = "Acknowledge";
 
-using GVariantPtr = GPtr<GVariant, g_variant_unref>;
-
 // One asynchronous call's way back to its notification: by serial, since the notification may
 // have gone by the time the answer comes; an answer that comes after the owner went is dropped
 // (the owner's cancellable was cancelled).

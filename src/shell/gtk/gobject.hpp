@@ -32,6 +32,7 @@ using GObjectPtr = GPtr<T, g_object_unref>;
 using GCharPtr = GPtr<char, g_free>;
 using GErrorPtr = GPtr<GError, g_error_free>;
 using GBytesPtr = GPtr<GBytes, g_bytes_unref>;
+using GVariantPtr = GPtr<GVariant, g_variant_unref>;
 // A list whose items are not owned (GTK's lists of children, say).
 using GListPtr = GPtr<GList, g_list_free>;
 using GMainLoopPtr = GPtr<GMainLoop, g_main_loop_unref>;
